@@ -1,0 +1,91 @@
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+std::atomic<int> g_faults{0};
+
+void guardHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    const QByteArray text = msg.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    if (msg.contains(QLatin1String("Dead lock detected")) || type == QtFatalMsg)
+        ++g_faults;
+    if (type == QtFatalMsg)
+        std::abort();
+}
+}  // namespace
+
+void installMessageGuard() { qInstallMessageHandler(guardHandler); }
+int guardedFaults() { return g_faults.load(); }
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/chatmend-test-XXXXXX";
+    char* made = mkdtemp(tmpl.data());
+    m_path = made ? made : "";
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty())
+        QDir(QString::fromStdString(m_path)).removeRecursively();
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+int runCommand(const std::string& command, std::string* out)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        text.append(buf, n);
+    const int status = pclose(pipe);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the test programs.
+
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// Installs a Qt message handler that prints every message and records the
+// ones that mean a fault (Qt's "Dead lock detected", assertion texts); the
+// test mains fail the run when any was recorded.
+void installMessageGuard();
+int guardedFaults();
+
+// A fresh temporary folder removed when the object goes; path() has no final "/".
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    QString qpath() const { return QString::fromStdString(m_path); }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+private:
+    std::string m_path;
+};
+
+// Turns the event loop until pred() holds or the time-out passes; generous
+// time-outs only, never used to assert a speed.
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
+
+// Runs a command line through /bin/sh; returns its exit status and fills out
+// with what it printed on standard output.
+int runCommand(const std::string& command, std::string* out = nullptr);
+
+// Debian's own Python, which sees Debian's modules (xlrd, vobject, plistlib).
+inline const char* debianPython() { return "/usr/bin/python3"; }
+
+std::string readFile(const std::string& path);
+bool writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace testsupport
