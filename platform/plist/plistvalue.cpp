@@ -1,0 +1,352 @@
+#include "plistvalue.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace plist {
+
+namespace {
+
+// Deeper trees than this are refused rather than risking the stack on a
+// hostile file; real description files are two or three levels deep.
+constexpr int kMaxDepth = 256;
+
+struct NodeFree {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using NodePtr = std::unique_ptr<void, NodeFree>;
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+std::string takeCString(char* s) {
+    std::string out = s ? s : "";
+    free(s);
+    return out;
+}
+
+bool fromNode(plist_t node, int depth, Value* out, std::string* error);
+
+bool fromDict(plist_t node, int depth, Value* out, std::string* error) {
+    *out = Value::dictionary();
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    bool ok = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t child = nullptr;
+        plist_dict_next_item(node, it, &key, &child);
+        if (!child) {
+            free(key);
+            break;
+        }
+        std::string name = takeCString(key);
+        Value v;
+        if (!fromNode(child, depth + 1, &v, error)) {
+            ok = false;
+            break;
+        }
+        out->set(name, std::move(v));
+    }
+    free(it);
+    return ok;
+}
+
+bool fromArray(plist_t node, int depth, Value* out, std::string* error) {
+    *out = Value::array();
+    uint32_t n = plist_array_get_size(node);
+    for (uint32_t i = 0; i < n; ++i) {
+        Value v;
+        if (!fromNode(plist_array_get_item(node, i), depth + 1, &v, error))
+            return false;
+        out->append(std::move(v));
+    }
+    return true;
+}
+
+bool fromNode(plist_t node, int depth, Value* out, std::string* error) {
+    if (!node) {
+        setError(error, "empty node in property list");
+        return false;
+    }
+    if (depth > kMaxDepth) {
+        setError(error, "property list nested too deeply");
+        return false;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT:
+        return fromDict(node, depth, out, error);
+    case PLIST_ARRAY:
+        return fromArray(node, depth, out, error);
+    case PLIST_STRING: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        *out = Value::string(takeCString(s));
+        return true;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        *out = Value::boolean(b != 0);
+        return true;
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        *out = Value::integer(static_cast<int64_t>(u));
+        return true;
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        *out = Value::integer(static_cast<int64_t>(u));
+        return true;
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        *out = Value::real(d);
+        return true;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        *out = Value::date(sec + usec / 1e6);
+        return true;
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        uint64_t len = 0;
+        plist_get_data_val(node, &d, &len);
+        *out = Value::data(std::string(d ? d : "", d ? len : 0));
+        free(d);
+        return true;
+    }
+    default:
+        setError(error, "unknown node type in property list");
+        return false;
+    }
+}
+
+plist_t toNode(const Value& v, int depth);
+
+plist_t toDict(const Value& v, int depth) {
+    plist_t dict = plist_new_dict();
+    for (const auto& item : v.items()) {
+        plist_t child = toNode(item.second, depth + 1);
+        if (!child) {
+            plist_free(dict);
+            return nullptr;
+        }
+        plist_dict_set_item(dict, item.first.c_str(), child);
+    }
+    return dict;
+}
+
+plist_t toArray(const Value& v, int depth) {
+    plist_t arr = plist_new_array();
+    for (const auto& e : v.elements()) {
+        plist_t child = toNode(e, depth + 1);
+        if (!child) {
+            plist_free(arr);
+            return nullptr;
+        }
+        plist_array_append_item(arr, child);
+    }
+    return arr;
+}
+
+plist_t newDate(double seconds) {
+    double whole = std::floor(seconds);
+    auto usec = static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
+    auto sec = static_cast<int32_t>(whole);
+    if (usec >= 1000000) {
+        ++sec;
+        usec -= 1000000;
+    }
+    return plist_new_date(sec, usec);
+}
+
+plist_t toNode(const Value& v, int depth) {
+    if (depth > kMaxDepth)
+        return nullptr;
+    switch (v.type()) {
+    case Value::Type::Dictionary: return toDict(v, depth);
+    case Value::Type::Array: return toArray(v, depth);
+    case Value::Type::String: return plist_new_string(v.text().c_str());
+    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integer()));
+    case Value::Type::Real: return plist_new_real(v.real());
+    case Value::Type::Boolean: return plist_new_bool(v.boolean() ? 1 : 0);
+    case Value::Type::Date: return newDate(v.date());
+    case Value::Type::Data: return plist_new_data(v.bytes().data(), v.bytes().size());
+    case Value::Type::Invalid: break;
+    }
+    return nullptr;
+}
+
+bool looksLikeXml(const std::string& bytes) {
+    size_t i = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        i = 3;
+    while (i < bytes.size() && std::strchr(" \t\r\n", bytes[i]))
+        ++i;
+    return i < bytes.size() && bytes[i] == '<';
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+Value Value::dictionary() { Value v; v.m_type = Type::Dictionary; return v; }
+Value Value::array() { Value v; v.m_type = Type::Array; return v; }
+Value Value::string(std::string text) { Value v; v.m_type = Type::String; v.m_str = std::move(text); return v; }
+Value Value::integer(int64_t number) { Value v; v.m_type = Type::Integer; v.m_int = number; return v; }
+Value Value::real(double number) { Value v; v.m_type = Type::Real; v.m_real = number; return v; }
+Value Value::boolean(bool flag) { Value v; v.m_type = Type::Boolean; v.m_int = flag ? 1 : 0; return v; }
+Value Value::date(double seconds) { Value v; v.m_type = Type::Date; v.m_real = seconds; return v; }
+Value Value::data(std::string bytes) { Value v; v.m_type = Type::Data; v.m_str = std::move(bytes); return v; }
+
+const std::string& Value::text() const { return m_type == Type::String ? m_str : kEmpty; }
+const std::string& Value::bytes() const { return m_type == Type::Data ? m_str : kEmpty; }
+
+const Value* Value::find(const std::string& key) const {
+    if (m_type != Type::Dictionary)
+        return nullptr;
+    for (const auto& item : m_items)
+        if (item.first == key)
+            return &item.second;
+    return nullptr;
+}
+
+Value& Value::set(const std::string& key, Value value) {
+    for (auto& item : m_items)
+        if (item.first == key)
+            return item.second = std::move(value);
+    m_items.emplace_back(key, std::move(value));
+    return m_items.back().second;
+}
+
+Value& Value::append(Value value) {
+    m_elements.push_back(std::move(value));
+    return m_elements.back();
+}
+
+size_t Value::size() const {
+    if (m_type == Type::Dictionary)
+        return m_items.size();
+    if (m_type == Type::Array)
+        return m_elements.size();
+    return 0;
+}
+
+bool Value::operator==(const Value& o) const {
+    return m_type == o.m_type && m_int == o.m_int && m_real == o.m_real && m_str == o.m_str
+        && m_items == o.m_items && m_elements == o.m_elements;
+}
+
+bool parse(const std::string& bytes, Value* out, std::string* error, Format* format) {
+    *out = Value();
+    if (bytes.empty()) {
+        setError(error, "property list is empty");
+        return false;
+    }
+    if (bytes.size() > static_cast<size_t>(kMaxFileBytes)) {
+        setError(error, "property list is too large");
+        return false;
+    }
+    bool binary = bytes.compare(0, 6, "bplist") == 0;
+    if (!binary && !looksLikeXml(bytes)) {
+        setError(error, "not a property list (neither binary nor XML)");
+        return false;
+    }
+    plist_t root = nullptr;
+    auto len = static_cast<uint32_t>(bytes.size());
+    if (binary)
+        plist_from_bin(bytes.data(), len, &root);
+    else
+        plist_from_xml(bytes.data(), len, &root);
+    NodePtr keep(root);
+    if (!root) {
+        setError(error, binary ? "damaged binary property list" : "damaged XML property list");
+        return false;
+    }
+    Value v;
+    if (!fromNode(root, 0, &v, error))
+        return false;
+    if (format)
+        *format = binary ? Format::Binary : Format::Xml;
+    *out = std::move(v);
+    return true;
+}
+
+bool parseFile(const std::string& path, Value* out, std::string* error, Format* format) {
+    *out = Value();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        setError(error, "cannot open " + path);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileBytes) {
+        setError(error, "cannot read " + path + " (unreadable or too large)");
+        return false;
+    }
+    in.seekg(0);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (size > 0 && !in.read(&bytes[0], size)) {
+        setError(error, "cannot read " + path);
+        return false;
+    }
+    if (!parse(bytes, out, error, format)) {
+        if (error)
+            *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool write(const Value& value, Format format, std::string* bytes, std::string* error) {
+    NodePtr root(toNode(value, 0));
+    if (!root) {
+        setError(error, "property list holds an invalid value");
+        return false;
+    }
+    char* buf = nullptr;
+    uint32_t len = 0;
+    if (format == Format::Binary)
+        plist_to_bin(static_cast<plist_t>(root.get()), &buf, &len);
+    else
+        plist_to_xml(static_cast<plist_t>(root.get()), &buf, &len);
+    if (!buf) {
+        setError(error, "property list could not be written");
+        return false;
+    }
+    bytes->assign(buf, len);
+    if (format == Format::Binary)
+        plist_to_bin_free(buf);
+    else
+        plist_to_xml_free(buf);
+    return true;
+}
+
+bool writeFile(const std::string& path, const Value& value, Format format, std::string* error) {
+    std::string bytes;
+    if (!write(value, format, &bytes, error))
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+        setError(error, "cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plist

@@ -1,0 +1,115 @@
+// The property-list layer against itself and against Python's plistlib.
+#include "plistvalue.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using plist::Format;
+using plist::Value;
+
+namespace {
+
+Value sampleTree() {
+    Value root = Value::dictionary();
+    root.set("Device Name", Value::string("Anna's iPhone & <co>"));
+    root.set("Count", Value::integer(-42));
+    root.set("Big", Value::integer(int64_t(1) << 40));
+    root.set("Ratio", Value::real(0.25));
+    root.set("IsEncrypted", Value::boolean(true));
+    root.set("Last Backup Date", Value::date(400000000.0));
+    root.set("Blob", Value::data(std::string("\0\x01\xff" "abc", 6)));
+    Value& list = root.set("Items", Value::array());
+    list.append(Value::string("ü€"));
+    list.append(Value::dictionary()).set("inner", Value::boolean(false));
+    return root;
+}
+
+}  // namespace
+
+TEST(Plist, RoundTripsBothFormats) {
+    for (Format f : {Format::Xml, Format::Binary}) {
+        std::string bytes, error;
+        ASSERT_TRUE(plist::write(sampleTree(), f, &bytes, &error)) << error;
+        Value back;
+        Format seen = f == Format::Xml ? Format::Binary : Format::Xml;
+        ASSERT_TRUE(plist::parse(bytes, &back, &error, &seen)) << error;
+        EXPECT_EQ(seen, f);
+        EXPECT_EQ(back, sampleTree());
+        EXPECT_EQ(back.find("Device Name")->text(), "Anna's iPhone & <co>");
+        EXPECT_EQ(back.find("Count")->integer(), -42);
+        EXPECT_EQ(back.find("Items")->elements().at(1).find("inner")->type(), Value::Type::Boolean);
+    }
+}
+
+TEST(Plist, WrongTypeAccessorsGiveEmptyValues) {
+    Value s = Value::string("7");
+    EXPECT_EQ(s.integer(), 0);
+    EXPECT_FALSE(s.boolean());
+    EXPECT_EQ(s.find("x"), nullptr);
+    EXPECT_TRUE(Value::integer(7).text().empty());
+    EXPECT_EQ(sampleTree().find("missing"), nullptr);
+}
+
+TEST(Plist, DamagedInputFailsClearly) {
+    std::string xml, bin;
+    ASSERT_TRUE(plist::write(sampleTree(), Format::Xml, &xml));
+    ASSERT_TRUE(plist::write(sampleTree(), Format::Binary, &bin));
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"garbage", "\x13\x37 this is not a plist"},
+        {"truncated xml", xml.substr(0, xml.size() / 2)},
+        {"xml without root", "<?xml version=\"1.0\"?>"},
+        {"truncated binary", bin.substr(0, bin.size() - 10)},
+        {"binary header only", "bplist00"},
+        {"binary with broken trailer", bin.substr(0, bin.size() - 32) + std::string(32, '\xff')},
+    };
+    for (const auto& c : cases) {
+        Value v = Value::string("stale");
+        std::string error;
+        EXPECT_FALSE(plist::parse(c.bytes, &v, &error)) << c.what;
+        EXPECT_FALSE(v.isValid()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+TEST(Plist, FilesAndForeignReader) {
+    testsupport::TempDir dir;
+    std::string error;
+    for (Format f : {Format::Xml, Format::Binary}) {
+        std::string path = dir.file(f == Format::Xml ? "a.plist" : "b.plist");
+        ASSERT_TRUE(plist::writeFile(path, sampleTree(), f, &error)) << error;
+        std::string out;
+        std::string cmd = std::string(testsupport::debianPython())
+            + " -c \"import plistlib,sys,datetime; d=plistlib.load(open(sys.argv[1],'rb'));"
+              "print(d['Device Name'], d['Count'], d['IsEncrypted'], d['Last Backup Date'].isoformat(), d['Blob'].hex())\" "
+            + path;
+        ASSERT_EQ(testsupport::runCommand(cmd, &out), 0);
+        // 400000000 s after 2001-01-01 is 2013-09-04 15:06:40 UTC.
+        EXPECT_EQ(out, "Anna's iPhone & <co> -42 True 2013-09-04T15:06:40 0001ff616263\n");
+        Value back;
+        ASSERT_TRUE(plist::parseFile(path, &back, &error)) << error;
+        EXPECT_EQ(back, sampleTree());
+    }
+    Value v;
+    EXPECT_FALSE(plist::parseFile(dir.file("missing.plist"), &v, &error));
+    EXPECT_NE(error.find("missing.plist"), std::string::npos);
+    EXPECT_FALSE(plist::writeFile(dir.file("no/such/dir.plist"), sampleTree(), Format::Xml, &error));
+    EXPECT_FALSE(plist::write(Value(), Format::Xml, &error, &error));
+}
+
+TEST(Plist, ReadsWhatPythonWrites) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("py.plist");
+    std::string cmd = std::string(testsupport::debianPython())
+        + " -c \"import plistlib,sys,datetime; plistlib.dump({'IsEncrypted': False, 'N': 3,"
+          " 'D': datetime.datetime(2001,1,2)}, open(sys.argv[1],'wb'), fmt=plistlib.FMT_BINARY)\" " + path;
+    ASSERT_EQ(testsupport::runCommand(cmd), 0);
+    Value v;
+    std::string error;
+    Format f = Format::Xml;
+    ASSERT_TRUE(plist::parseFile(path, &v, &error, &f)) << error;
+    EXPECT_EQ(f, Format::Binary);
+    EXPECT_EQ(v.find("IsEncrypted")->type(), Value::Type::Boolean);
+    EXPECT_EQ(v.find("N")->integer(), 3);
+    EXPECT_DOUBLE_EQ(v.find("D")->date(), 86400.0);
+}
