@@ -1,0 +1,61 @@
+#pragma once
+// File search, trimming, comparison, deletion, path names and file tests.
+// 8-bit forms take UTF-8; wide forms take 32-bit code points (UTF-32). Both
+// "/" and "\" separate when a path is taken apart; Qt gets paths unchanged.
+// A null pointer and an empty path are alike: empty results, false tests.
+
+#include <string>
+#include <vector>
+
+// Appends, depth first in case-ignoring name order, the absolute UTF-8 path
+// of every file under folder whose extension (from the last "." of the path)
+// equals filter's extension, case ignored. Hidden entries are skipped; links
+// to folders are followed, each real folder entered once. flag changes nothing.
+void OverReadFiles(const char* folder, std::vector<std::string>& results, const char* filter,
+                   bool flag);
+
+// Without leading and trailing blanks, tabs, line feeds and carriage returns.
+std::string trim(const char* text);
+std::wstring wcstrim(const wchar_t* text);
+
+// Equal with case ignored (full Unicode upper-casing).
+bool CompareNoCase(std::string a, std::string b);
+bool CompareNoCaseW(std::wstring a, std::wstring b);
+
+// Deletes folder with every listed entry in it, the folder last. A link is
+// removed itself; nothing is deleted through one. Hidden entries stay (and so
+// does the folder that holds them).
+void deletePathA(const char* folder);
+void deletePath(const wchar_t* folder);
+
+std::string ExtractFilePathA(const char* path);   // "/a/b.txt" -> "/a/"
+std::wstring ExtractFilePathW(const wchar_t* path);
+std::string ExtractFileNameA(const char* path);   // "/a/b.txt" -> "b.txt"
+std::wstring ExtractFileNameW(const wchar_t* path);
+std::string ExtractFileExtA(const char* path);    // "a.tar.gz" -> ".gz"
+std::wstring ExtractFileExt(const wchar_t* path);
+std::wstring ExtractFileDrive(const wchar_t* path);  // "C:\x" -> "C:"
+
+bool FileExist(const char* path);  // a file or a folder
+bool FileExistW(const wchar_t* path);
+bool DirectoryExist(const char* path);
+bool DirectoryExistW(const wchar_t* path);
+bool FileReadable(const wchar_t* path);
+bool FileWritable(const wchar_t* path);  // never changes the file
+long long GetFileSize(const wchar_t* path);
+bool ValidFileName(const wchar_t* name);
+
+// Creates the folder and every missing parent; the outcome is the result
+// (callers may ignore it).
+bool createPathA(const char* path);
+bool createPath(const wchar_t* path);
+
+// The backup root: "$HOME/Library/Application Support/MobileSync/Backup/",
+// with the final "/"; the home folder falls back to the password database.
+std::string GetAppDataPath();
+std::wstring GetAppCurPath();
+std::wstring ExpandFileName(const wchar_t* name);
+std::wstring CollapseFileName(const wchar_t* name);
+std::wstring RandomStr(int length);
+// Lower-cases text in place up to its first blank.
+char* strlwr(char* text);
