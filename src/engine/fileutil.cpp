@@ -1,0 +1,344 @@
+#include "fileutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QString>
+#include <cctype>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString fromWide(const std::wstring& s)
+{
+    return QString::fromUcs4(reinterpret_cast<const uint*>(s.data()), int(s.size()));
+}
+QString fromWide(const wchar_t* s) { return s ? fromWide(std::wstring(s)) : QString(); }
+std::string toUtf8(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+std::wstring toWide(const QString& s)
+{
+    const QVector<uint> units = s.toUcs4();
+    return std::wstring(units.begin(), units.end());
+}
+bool empty(const char* s) { return !s || !*s; }
+bool empty(const wchar_t* s) { return !s || !*s; }
+
+template <typename Char>
+bool isTrimmed(Char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+template <typename Char>
+std::basic_string<Char> trimmed(const Char* text)
+{
+    std::basic_string<Char> s(text);
+    size_t first = 0;
+    while (first < s.size() && isTrimmed(s[first]))
+        ++first;
+    size_t last = s.size();
+    while (last > first && isTrimmed(s[last - 1]))
+        --last;
+    return s.substr(first, last - first);
+}
+
+template <typename Char>
+bool isSeparator(Char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// The folder's listed entries as absolute paths: files, folders and links to
+// existing targets, hidden and system entries left out, case-ignoring order.
+QStringList listFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot))
+        paths << dir.absoluteFilePath(name);
+    return paths;
+}
+
+// From the last "." of text to its end, or the whole text without one.
+QString lastDotTail(const QString& text)
+{
+    const int dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? text : text.mid(dot);
+}
+
+void searchFolder(const QString& folder, std::vector<std::string>& results, const QString& wanted,
+                  QSet<QString>& entered)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || entered.contains(canonical))
+        return;  // missing, or already searched (a link loop, or two links to one folder)
+    entered.insert(canonical);
+    for (const QString& entry : listFolder(folder)) {
+        if (QFileInfo(entry).isDir())
+            searchFolder(entry, results, wanted, entered);
+        else if (lastDotTail(entry).toUpper() == wanted)
+            results.push_back(toUtf8(entry));
+    }
+}
+
+void deleteFolder(const QString& folder)
+{
+    const QFileInfo top(folder);
+    if (top.isSymLink()) {
+        QFile::remove(folder);  // the link only; its target stays
+        return;
+    }
+    for (const QString& entry : listFolder(folder)) {
+        const QFileInfo info(entry);
+        if (info.isDir() && !info.isSymLink())
+            deleteFolder(entry);
+        else
+            QFile::remove(entry);
+    }
+    QDir().rmdir(folder);
+}
+
+template <typename Char>
+std::basic_string<Char> filePath(const Char* path)
+{
+    if (!path || !*path)
+        return {};
+    const std::basic_string<Char> s(path);
+    size_t last = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (isSeparator(s[i]))
+            last = i;
+    return last == 0 ? std::basic_string<Char>() : s.substr(0, last + 1);
+}
+
+template <typename Char>
+std::basic_string<Char> fileName(const Char* path)
+{
+    if (!path || !*path)
+        return {};
+    const std::basic_string<Char> s(path);
+    for (size_t i = s.size() - 1; i >= 1; --i)
+        if (isSeparator(s[i]))
+            return s.substr(i + 1);
+    return s;
+}
+
+template <typename Char>
+std::basic_string<Char> fileExt(const Char* path)
+{
+    if (!path || !*path)
+        return {};
+    const std::basic_string<Char> s(path);
+    for (size_t i = s.size() - 1; i >= 1; --i) {
+        if (isSeparator(s[i]))
+            return {};
+        if (s[i] == '.')
+            return s.substr(i);
+    }
+    return {};
+}
+
+bool fileExists(const QString& path) { return !path.isEmpty() && QFile::exists(path); }
+bool dirExists(const QString& path) { return !path.isEmpty() && QDir(path).exists(); }
+bool makePath(const QString& path) { return !path.isEmpty() && QDir().mkpath(path); }
+
+}  // namespace
+
+void OverReadFiles(const char* folder, std::vector<std::string>& results, const char* filter, bool)
+{
+    const std::string root = trimmed(folder);
+    if (root.empty())
+        return;
+    QSet<QString> entered;
+    searchFolder(fromUtf8(root), results, lastDotTail(QString::fromUtf8(filter)).toUpper(), entered);
+}
+
+std::string trim(const char* text) { return trimmed(text); }
+std::wstring wcstrim(const wchar_t* text) { return trimmed(text); }
+
+bool CompareNoCase(std::string a, std::string b)
+{
+    return fromUtf8(a).toUpper() == fromUtf8(b).toUpper();
+}
+
+bool CompareNoCaseW(std::wstring a, std::wstring b)
+{
+    return fromWide(a).toUpper() == fromWide(b).toUpper();
+}
+
+void deletePathA(const char* folder)
+{
+    if (empty(folder))
+        return;
+    const std::string path = trimmed(folder);
+    if (!path.empty())
+        deleteFolder(fromUtf8(path));
+}
+
+void deletePath(const wchar_t* folder)
+{
+    if (empty(folder))
+        return;
+    const std::wstring path = trimmed(folder);
+    if (!path.empty())
+        deleteFolder(fromWide(path));
+}
+
+std::string ExtractFilePathA(const char* path) { return filePath(path); }
+std::wstring ExtractFilePathW(const wchar_t* path) { return filePath(path); }
+std::string ExtractFileNameA(const char* path) { return fileName(path); }
+std::wstring ExtractFileNameW(const wchar_t* path) { return fileName(path); }
+std::string ExtractFileExtA(const char* path) { return fileExt(path); }
+std::wstring ExtractFileExt(const wchar_t* path) { return fileExt(path); }
+
+std::wstring ExtractFileDrive(const wchar_t* path)
+{
+    if (empty(path))
+        return {};
+    const std::wstring s(path);
+    const size_t colon = s.find(L':');
+    return colon == std::wstring::npos ? std::wstring() : s.substr(0, colon + 1);
+}
+
+bool FileExist(const char* path) { return !empty(path) && fileExists(QString::fromUtf8(path)); }
+bool FileExistW(const wchar_t* path) { return !empty(path) && fileExists(fromWide(path)); }
+bool DirectoryExist(const char* path) { return !empty(path) && dirExists(QString::fromUtf8(path)); }
+bool DirectoryExistW(const wchar_t* path) { return !empty(path) && dirExists(fromWide(path)); }
+
+bool FileReadable(const wchar_t* path)
+{
+    if (empty(path))
+        return false;
+    QFile file(fromWide(path));
+    return file.exists() && file.open(QIODevice::ReadOnly);
+}
+
+bool FileWritable(const wchar_t* path)
+{
+    if (empty(path))
+        return false;
+    // Append mode: opening for writing must not truncate what is there.
+    QFile file(fromWide(path));
+    return file.exists() && QFileInfo(file).isFile() && file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+long long GetFileSize(const wchar_t* path)
+{
+    if (empty(path))
+        return 0;
+    QFile file(fromWide(path));
+    return file.exists() ? file.size() : 0;
+}
+
+bool ValidFileName(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    const std::wstring s(name);
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const wchar_t c = s[i];
+        if (c == L'"' || c == L'*' || c == L'<' || c == L'>' || c == L'?' || c == L'|')
+            return false;
+        if (c == L':' && i != 1)
+            return false;
+        if (isTrimmed(c)) {
+            const bool atEnd = i == 0 || i == n - 1;
+            const bool bySeparator = (i > 0 && isSeparator(s[i - 1])) || (i + 1 < n && isSeparator(s[i + 1]));
+            if (atEnd || bySeparator)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool createPathA(const char* path) { return !empty(path) && makePath(QString::fromUtf8(path)); }
+bool createPath(const wchar_t* path) { return !empty(path) && makePath(fromWide(path)); }
+
+std::string GetAppDataPath()
+{
+    QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    if (home.isEmpty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            home = QString::fromLocal8Bit(pw->pw_dir);
+    }
+    if (home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    return toUtf8(home + QStringLiteral("/Library/Application Support/MobileSync/Backup/"));
+}
+
+std::wstring GetAppCurPath() { return toWide(QCoreApplication::applicationDirPath()); }
+
+std::wstring ExpandFileName(const wchar_t* name)
+{
+    if (empty(name))
+        return {};
+    return toWide(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(fromWide(name)));
+}
+
+std::wstring CollapseFileName(const wchar_t* name)
+{
+    if (empty(name))
+        return {};
+    std::wstring base = toWide(QCoreApplication::applicationDirPath());
+    for (wchar_t& c : base)
+        if (c == L'\\')
+            c = L'/';
+    const size_t cut = base.rfind(L'/');
+    if (cut != std::wstring::npos && cut > 0)
+        base.resize(cut + 1);
+
+    const std::wstring original(name);
+    std::wstring slashed = original;
+    for (wchar_t& c : slashed)
+        if (c == L'\\')
+            c = L'/';
+    size_t k = 0;
+    size_t s = 0;
+    while (k < slashed.size() && k < base.size() && slashed[k] == base[k]) {
+        if (slashed[k] == L'/')
+            s = k;
+        ++k;
+    }
+    if (base.empty() || s == 0)
+        return original;
+    if (k == slashed.size() && k + 1 == base.size() && base.back() == L'/')
+        return L".";
+    std::wstring result = original.substr(s + 1);
+    for (size_t i = k; i < base.size(); ++i)
+        if (base[i] == L'/')
+            result.insert(0, L"../");
+    return result.empty() ? L"." : result;
+}
+
+std::wstring RandomStr(int length)
+{
+    static const wchar_t alphabet[] = L"0123456789_abcdefghijklmnopqrstuvwxyz";
+    std::wstring text;
+    if (length < 1)
+        return text;
+    // Seeded alike on every call: equal lengths give equal strings.
+    QRandomGenerator generator(1);
+    for (int i = 0; i < length; ++i)
+        text += alphabet[generator.generate() % 37u];
+    return text;
+}
+
+char* strlwr(char* text)
+{
+    if (!text)
+        return text;
+    for (char* p = text; *p && *p != ' '; ++p)
+        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return text;
+}

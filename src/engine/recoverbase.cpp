@@ -1,0 +1,166 @@
+#include "recoverbase.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+IRecoverBase::IRecoverBase() = default;
+
+IRecoverBase::~IRecoverBase()
+{
+    if (serial) {
+        serial->Release();
+        serial = nullptr;
+    }
+    while (IsWorkerStarted() && stop()) {
+    }
+}
+
+bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
+{
+    if (InsideOwnReport()) {
+        Q_ASSERT_X(false, "IRecoverBase::Parse", "called from a report of its own worker");
+        return false;
+    }
+    // stop() turns the event loop; an event handled there may start a run.
+    while (IsWorkerStarted()) {
+        if (!stop())
+            return false;
+    }
+    path = dbPath ? dbPath : "";
+    received = 0;
+    total = 0;
+    adapter = new QRecoverCallbackAdapter(callback, nullptr);  // delivers the begin report
+    m_adapterGuard = adapter;
+    parsed = true;
+    if (StartWorker())
+        return true;
+
+    // No worker: end the run here so the page does not wait for ever.
+    RunNotStarted();
+    QRecoverCallbackAdapter* ending = adapter;
+    adapter = nullptr;
+    m_adapterGuard = nullptr;
+    ending->Finish();
+    return false;
+}
+
+void IRecoverBase::Reset()
+{
+    if (IsWorkerStarted() && !stop())
+        return;  // refused: a report of the running worker is being handled
+    parsed = false;
+    ResetRef();
+    DropRecords();
+}
+
+void IRecoverBase::ResetRef()
+{
+    checkedCount = 0;
+    uncheckedCount = 0;
+}
+
+void IRecoverBase::InitRef(bool& checked)
+{
+    if (checked)
+        ++checkedCount;
+    else
+        ++uncheckedCount;
+}
+
+void IRecoverBase::DelRef(bool& checked)
+{
+    if (checked)
+        --checkedCount;
+    else
+        --uncheckedCount;
+}
+
+void IRecoverBase::MoveRef(bool& checked)
+{
+    if (checked) {
+        ++checkedCount;
+        --uncheckedCount;
+    } else {
+        --checkedCount;
+        ++uncheckedCount;
+    }
+}
+
+CheckState IRecoverBase::GetRef()
+{
+    if (uncheckedCount == 0)
+        return CHECK_ALL;
+    if (checkedCount == 0)
+        return CHECK_NONE;
+    return CHECK_SOME;
+}
+
+unsigned long long IRecoverBase::CalcCount(sqlite3* db, const char* sql, bool* ok)
+{
+    char** table = nullptr;
+    int rows = 0;
+    int columns = 0;
+    char* error = nullptr;
+    const int rc = sqlite3_get_table(db, sql, &table, &rows, &columns, &error);
+    if (ok)
+        *ok = rc == SQLITE_OK;
+    unsigned long long count = 0;
+    if (rc == SQLITE_OK && rows > 0 && columns > 0 && table && table[columns]) {
+        const char* cell = table[columns];
+        if (std::isdigit(static_cast<unsigned char>(cell[0])))
+            std::sscanf(cell, "%llu", &count);
+    }
+    if (table)
+        sqlite3_free_table(table);
+    if (error)
+        sqlite3_free(error);
+    return count;
+}
+
+bool IRecoverBase::incYear(std::string& date, int years)
+{
+    const size_t dash = date.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const long long year = std::atoll(date.substr(0, dash).c_str()) + years;
+    date = std::to_string(year) + date.substr(dash);
+    return true;
+}
+
+void IRecoverBase::ReportNew(IDataChunk* chunk)
+{
+    if (adapter)
+        adapter->DoReceive(type(), chunk, received, total);
+    ++received;
+}
+
+void IRecoverBase::ReportGrown()
+{
+    if (adapter)
+        adapter->DoReceive(type(), nullptr, received, total);
+}
+
+void IRecoverBase::EndRun()
+{
+    if (adapter)
+        adapter->Finish();
+}
+
+bool IRecoverBase::InsideOwnReport() const
+{
+    return m_adapterGuard && m_adapterGuard->IsDelivering();
+}
+
+void IRecoverBase::WorkerJoined()
+{
+    // The worker's last act asked for the adapter to be deleted on this
+    // thread; do it now rather than at some later turn of the event loop.
+    if (m_adapterGuard)
+        QCoreApplication::sendPostedEvents(m_adapterGuard, QEvent::DeferredDelete);
+    adapter = nullptr;
+    m_adapterGuard = nullptr;
+}
