@@ -1,0 +1,101 @@
+#include "guitest.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace guitest {
+
+namespace {
+const int kPollMs = 20;
+const char* const kSchemes[] = {"http", "https", "file", "mailto"};
+}  // namespace
+
+ModalCloser::ModalCloser(std::function<void(QDialog*)> check, std::function<void(QDialog*)> act, int timeoutMs)
+    : m_check(std::move(check)), m_act(std::move(act)), m_left(timeoutMs / kPollMs)
+{
+    QTimer::singleShot(0, this, SLOT(poll()));
+}
+
+ModalCloser::~ModalCloser() = default;
+
+void ModalCloser::poll()
+{
+    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {
+        if (--m_left > 0)
+            QTimer::singleShot(kPollMs, this, SLOT(poll()));
+        return;
+    }
+    m_seen = true;
+    m_title = dialog->windowTitle();
+    if (m_check)
+        m_check(dialog);
+    if (m_act)
+        m_act(dialog);
+    else
+        dialog->reject();
+}
+
+void pressEscape(QDialog* dialog)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &press);
+}
+
+UrlRecorder::UrlRecorder()
+{
+    for (const char* scheme : kSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "record");
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    for (const char* scheme : kSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+QImage render(QWidget* widget)
+{
+    return widget->grab().toImage();
+}
+
+QColor pixel(QWidget* widget, QPoint at)
+{
+    const QImage image = render(widget);
+    // grab() follows the device pixel ratio; offscreen tests run at 1.
+    return image.pixelColor(at);
+}
+
+bool sameColour(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor frameColour(const QString& picturePath, int frame)
+{
+    const QImage image(picturePath);
+    const int w = image.width() / 4;
+    if (w == 0)
+        return QColor();
+    return image.pixelColor(frame * w + w / 2, image.height() / 2);
+}
+
+QString resource(const QString& name)
+{
+    QString dir = QApplication::applicationDirPath();
+    dir = dir.left(dir.lastIndexOf('/') + 1) + "Resources";
+    return dir + name;
+}
+
+QSize pictureSize(const QString& name)
+{
+    const QImage image(resource(name));
+    return image.isNull() ? QSize() : image.size();
+}
+
+}  // namespace guitest

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers for widget tests: answering the next modal dialog, recording the
+// URLs the program asks the desktop to open, and reading pixels back.
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace guitest {
+
+// Waits (from the event loop) for the next modal dialog, hands it to check,
+// then closes it with act (by default reject(), as Escape does). Create it
+// before the call that runs exec(); seen() tells whether a dialog came.
+class ModalCloser : public QObject {
+    Q_OBJECT
+public:
+    explicit ModalCloser(std::function<void(QDialog*)> check = nullptr,
+                         std::function<void(QDialog*)> act = nullptr, int timeoutMs = 20000);
+    ~ModalCloser() override;
+    bool seen() const { return m_seen; }
+    QString title() const { return m_title; }
+
+private slots:
+    void poll();
+
+private:
+    std::function<void(QDialog*)> m_check;
+    std::function<void(QDialog*)> m_act;
+    int m_left;
+    bool m_seen = false;
+    QString m_title;
+};
+
+// Sends Escape to the dialog, as the user would.
+void pressEscape(QDialog* dialog);
+
+// Records every URL opened through QDesktopServices::openUrl (http, https,
+// file and mailto) instead of opening it, while the recorder lives.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder();
+    ~UrlRecorder() override;
+    const QList<QUrl>& urls() const { return m_urls; }
+
+public slots:
+    void record(const QUrl& url) { m_urls.append(url); }
+
+private:
+    QList<QUrl> m_urls;
+};
+
+// The widget as drawn now (its own painting and its children's).
+QImage render(QWidget* widget);
+// The colour of one pixel of the widget as drawn now.
+QColor pixel(QWidget* widget, QPoint at);
+// Whether two colours match within a tolerance on each channel.
+bool sameColour(const QColor& a, const QColor& b, int tolerance = 2);
+// The colour of frame n (0 normal, 1 hover, 2 pressed, 3 disabled) of a
+// four-frame picture, read from the middle of the frame in the file.
+QColor frameColour(const QString& picturePath, int frame);
+// A resource file's path: the resource folder beside bin/ + name ("/image/…").
+QString resource(const QString& name);
+// The size of a resource picture (invalid when it cannot be read).
+QSize pictureSize(const QString& name);
+
+}  // namespace guitest
