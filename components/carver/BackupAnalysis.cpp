@@ -1,0 +1,166 @@
+// searchDeleteData and the two WhatsApp message scans.
+
+#include "BackupAnalysis.h"
+
+#include "backupnames.h"
+#include "carverinternal.h"
+
+#include <cstdlib>
+
+namespace carver {
+namespace {
+
+constexpr int64_t kMessageWindow = 1024;
+constexpr uint8_t kJidType = 0x45;   // text of 28 bytes
+
+bool isStanzaType(uint8_t t) { return t >= 0x23 && t <= 0x29; }
+
+void appendMessage(RecordArray<WhatsAppInfo>& out, const ByteView& w, std::string* name,
+                   int64_t timeAt, int64_t textFrom, int64_t textTo, int64_t jidFrom)
+{
+    WhatsAppInfo r;
+    r.name = name ? newNarrow(*name) : nullptr;
+    r.date = newUnixDate(parseTenDigitTime(w, timeAt));
+    r.text = newNarrow(cut(w, textFrom, textTo));
+    r.jid = newWide(cut(w, jidFrom, jidFrom + 28));
+    out.append(r);
+}
+
+// A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
+bool isJidLastAt(const ByteView& b, int64_t p)
+{
+    return b.at(p) == 0 && b.at(p + 1) != 0 && b.at(p + 2) == 0 && b.at(p + 3) == 0
+        && isStanzaType(b.at(p + 4)) && b.at(p + 5) != 0 && b.at(p + 6) != 0
+        && (b.at(p + 6) == kJidType || b.at(p + 7) == kJidType);
+}
+
+void cutJidLast(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
+{
+    const int64_t stanzaLen = textLength(b.at(p + 4));
+    int64_t type;
+    int64_t dataAt;
+    if (b.at(p + 7) == kJidType) {
+        type = twoByteType(b.at(p + 5), b.at(p + 6));
+        dataAt = p + 21;
+    } else {
+        type = b.at(p + 5);
+        dataAt = b.at(p + 20) == '1' ? p + 20 : p + 19;
+    }
+    const int64_t textLen = textLength(type);
+    const ByteView w = b.window(dataAt, kMessageWindow);
+    appendMessage(out, w, nullptr, 0, stanzaLen, stanzaLen + textLen, stanzaLen + textLen);
+}
+
+// A 4-byte integer, the JID, a text, the stanza id and the message text.
+bool isJidFirstAt(const ByteView& b, int64_t p)
+{
+    return b.at(p + 4) == 0x04 && b.at(p + 5) == kJidType && b.at(p + 6) >= 15
+        && isStanzaType(b.at(p + 7)) && b.at(p + 8) >= 15
+        && (b.at(p + 9) == 0 || (b.at(p + 9) >= 15 && b.at(p + 10) == 0));
+}
+
+void cutJidFirst(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
+{
+    const int64_t nameLen = textLength(b.at(p + 6));
+    const int64_t stanzaLen = textLength(b.at(p + 7));
+    int64_t type;
+    int64_t dataAt;
+    if (b.at(p + 10) == 0) {
+        type = twoByteType(b.at(p + 8), b.at(p + 9));
+        dataAt = p + 20;
+    } else {
+        type = b.at(p + 8);
+        dataAt = p + 19;
+    }
+    const int64_t textLen = textLength(type);
+    const ByteView w = b.window(dataAt, kMessageWindow);
+    std::string name = cut(w, 28, 28 + nameLen);
+    const int64_t textAt = 28 + nameLen + stanzaLen;
+    appendMessage(out, w, &name, 28 + nameLen, textAt, textAt + textLen, 0);
+}
+
+}  // namespace
+
+// Every match has the JID type 0x45 at p+6 or p+7 and a zero two bytes
+// before it (b[p+2] or b[p+3]), so the scan skips to those pairs and tests
+// the one or two offsets each can belong to, in increasing order.
+void scanWhatsAppJidLast(const ByteView& b, RecordArray<WhatsAppInfo>& out)
+{
+    int64_t next = 0;   // the smallest offset not tested yet
+    b.forEachPair(kJidType, -4, 0x00, 6, b.size(), [&](int64_t q) {
+        for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
+            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
+                cutJidLast(b, p, out);
+        next = q - 5;
+    });
+}
+
+// Every match has 0x04 0x45 at p+4.
+void scanWhatsAppJidFirst(const ByteView& b, RecordArray<WhatsAppInfo>& out)
+{
+    b.forEachPair(kJidType, -1, 0x04, 5, b.size(), [&](int64_t q) {
+        const int64_t p = q - 5;
+        if (p + 11 <= b.size() && isJidFirstAt(b, p) && out.hasRoom())
+            cutJidFirst(b, p, out);
+    });
+}
+
+namespace {
+
+template <class T>
+RecordArray<T> allocateArray(T*** target, int& count)
+{
+    RecordArray<T> array;
+    if (!target || !*target)
+        return array;
+    // Zeroed, so that a record slot never holds stray pointers.
+    array.items = static_cast<T*>(std::calloc(kCarvedRecordCapacity, sizeof(T)));
+    array.count = &count;
+    **target = array.items;
+    return array;
+}
+
+std::string pathOf(const char* folder, const char* name)
+{
+    return std::string(folder ? folder : "") + "/" + name;
+}
+
+}  // namespace
+}  // namespace carver
+
+int searchDeleteData(const char* version, const char* backupDir,
+                     ContactInfo*** contacts, SmsInfo*** sms, WhatsAppInfo*** whatsApp,
+                     CallHistoryInfo*** calls, SafariInfo*** safari,
+                     RemindersInfo*** reminders, NotesInfo*** notes,
+                     int& nContacts, int& nSms, int& nWhatsApp, int& nCalls,
+                     int& nSafari, int& nReminders, int& nNotes)
+{
+    using namespace carver;
+    if (!version)
+        return 0;
+    const int cls = versionClass(version);
+
+    RecordArray<ContactInfo> contactArray = allocateArray(contacts, nContacts);
+    RecordArray<SmsInfo> smsArray = allocateArray(sms, nSms);
+    RecordArray<WhatsAppInfo> whatsAppArray = allocateArray(whatsApp, nWhatsApp);
+    RecordArray<CallHistoryInfo> callArray = allocateArray(calls, nCalls);
+    RecordArray<SafariInfo> safariArray = allocateArray(safari, nSafari);
+    RecordArray<RemindersInfo> reminderArray = allocateArray(reminders, nReminders);
+    RecordArray<NotesInfo> noteArray = allocateArray(notes, nNotes);
+
+    // One file in memory at a time: each is read, scanned and released.
+    {
+        const FileBytes file = FileBytes::load(pathOf(backupDir, backupnames::WHATSAPP_CHATS));
+        scanWhatsAppJidLast(file.view(), whatsAppArray);
+        scanWhatsAppJidFirst(file.view(), whatsAppArray);
+    }
+    if (cls == 0)
+        return 1;
+    scanContacts(cls, FileBytes::load(pathOf(backupDir, backupnames::ADDRESS_BOOK)).view(), contactArray);
+    scanSms(cls, FileBytes::load(pathOf(backupDir, backupnames::SMS)).view(), smsArray);
+    scanCalls(cls, FileBytes::load(pathOf(backupDir, backupnames::CALL_HISTORY)).view(), callArray);
+    scanSafari(cls, FileBytes::load(pathOf(backupDir, backupnames::SAFARI_BOOKMARKS)).view(), safariArray);
+    scanReminders(cls, FileBytes::load(pathOf(backupDir, backupnames::CALENDAR)).view(), reminderArray);
+    scanNotes(cls, FileBytes::load(pathOf(backupDir, backupnames::NOTES)).view(), noteArray);
+    return 1;
+}
