@@ -1,0 +1,114 @@
+#pragma once
+// BIFF8 record identifiers and little-endian byte helpers shared by the
+// writer and the reader.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace biff {
+
+enum RecordId : uint16_t {
+    BOF = 0x0809,
+    BOF_BIFF5 = 0x0009,   // the low byte alone marks older BIFF versions
+    BOUNDSHEET = 0x0085,
+    CODEPAGE = 0x0042,
+    COLINFO = 0x007D,
+    CONTINUE = 0x003C,
+    DATEMODE = 0x0022,
+    DIMENSIONS = 0x0200,
+    EOF_ = 0x000A,
+    EXTSST = 0x00FF,
+    FILEPASS = 0x002F,
+    FONT = 0x0031,
+    FORMULA = 0x0006,
+    BLANK = 0x0201,
+    BOOLERR = 0x0205,
+    LABEL = 0x0204,
+    LABELSST = 0x00FD,
+    MERGEDCELLS = 0x00E5,
+    MULBLANK = 0x00BE,
+    MULRK = 0x00BD,
+    NUMBER = 0x0203,
+    RK = 0x027E,
+    ROW = 0x0208,
+    RSTRING = 0x00D6,
+    SST = 0x00FC,
+    STRING = 0x0207,
+    STYLE = 0x0293,
+    WINDOW1 = 0x003D,
+    WINDOW2 = 0x023E,
+    XF = 0x00E0,
+};
+
+// The longest record body BIFF8 allows.
+const size_t kMaxRecordData = 8224;
+
+inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
+           | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline double getDouble(const uint8_t* p)
+{
+    uint64_t bits = get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// An append-only byte buffer for records.
+class Writer {
+public:
+    std::vector<uint8_t>& bytes() { return m_bytes; }
+    size_t size() const { return m_bytes.size(); }
+    void reserve(size_t n) { m_bytes.reserve(n); }
+
+    void u8(uint8_t v) { m_bytes.push_back(v); }
+    void u16(uint16_t v)
+    {
+        uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+        m_bytes.insert(m_bytes.end(), b, b + 2);
+    }
+    void u32(uint32_t v)
+    {
+        uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        m_bytes.insert(m_bytes.end(), b, b + 4);
+    }
+    void f64(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(static_cast<uint32_t>(bits));
+        u32(static_cast<uint32_t>(bits >> 32));
+    }
+    void zeros(size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
+
+    // Starts a record and returns its position for end().
+    size_t begin(uint16_t id)
+    {
+        size_t at = m_bytes.size();
+        u16(id);
+        u16(0);
+        return at;
+    }
+    void end(size_t at)
+    {
+        size_t length = m_bytes.size() - at - 4;
+        m_bytes[at + 2] = static_cast<uint8_t>(length);
+        m_bytes[at + 3] = static_cast<uint8_t>(length >> 8);
+    }
+    void patch32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace biff
