@@ -1,0 +1,51 @@
+#pragma once
+// The recoverer of WhatsApp chats. A run reads every live message row of the
+// chat database into one chat record per chat address, then adds the carved
+// WhatsApp messages of the analysis store as chats of their own, marked
+// deleted; every new chat is reported as it is made, every further message as
+// growth. At its end the run stores the chat count in
+// QIZelUtil::s_whatsappCount and sends the refresh signal.
+
+#include <map>
+#include <string>
+
+#include "recordlist.h"
+#include "recoverbase.h"
+#include "recoverchunks.h"
+
+class CWhatsappRecover : public IRecoverBase {
+public:
+    static const char kCountQuery[];
+    static const char kRowQuery[];
+
+    CWhatsappRecover() = default;
+    ~CWhatsappRecover() override;
+
+    void OnExecute() override;
+    RecoverType type() override { return RECOVER_WHATSAPP; }
+    using IRecoverBase::CalcCount;
+    // Sessions in the chat database at path; 0 when it cannot be read.
+    unsigned long long CalcCount(const char* dbPath) override;
+    unsigned long long GetItemCount() override;
+    IDataChunk* GetItem(unsigned long long index) override;
+    void Serial(IBaseSerial* writer) override;
+    void DeSerial(IBaseSerial* reader) override;
+
+    // The row callback of the row query; context is the recoverer.
+    static int sqlite3_callback(void* context, int count, char** values, char** names);
+    // The direction column as a label: "1" Sent, "0" Received, else Unknown.
+    static std::string ExplainFlag(const std::string& flag);
+
+protected:
+    void DropRecords() override;
+    void RunNotStarted() override;
+
+private:
+    int AddRow(int count, char** values, char** names);
+    void MergeCarved();
+    void StoreCountAndRefresh(int count);
+
+    RecordList<CWhatsappChunk> items;
+    std::map<std::string, void*> sessions;  // live chat address -> record in items
+    bool m_stopSeen = false;                // worker only
+};
