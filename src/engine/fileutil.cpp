@@ -250,7 +250,8 @@ bool ValidFileName(const wchar_t* name)
         const wchar_t c = s[i];
         if (c == L'"' || c == L'*' || c == L'<' || c == L'>' || c == L'?' || c == L'|')
             return false;
-        if (c == L':' && i != 1)
+        // A colon only as a drive letter's: "C:" or "C:\...".
+        if (c == L':' && !(i == 1 && (n == 2 || isSeparator(s[2]))))
             return false;
         if (isTrimmed(c)) {
             const bool atEnd = i == 0 || i == n - 1;
