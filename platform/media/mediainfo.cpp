@@ -1,5 +1,6 @@
 // Information handle: running time, picture size and thumbnails as BMP images.
 #include "media.h"
+#include "bmp.h"
 #include "mediafile.h"
 
 #include <algorithm>
@@ -11,42 +12,6 @@ namespace {
 
 struct FrameFree { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct PacketFree { void operator()(AVPacket* p) const { av_packet_free(&p); } };
-
-void putLe32(uint8_t* at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
-
-void putLe16(uint8_t* at, uint16_t v)
-{
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-
-constexpr size_t kBmpHeader = 54;
-
-// A 32-bit top-down BMP of the BGRA rows (stride may exceed width x 4).
-void writeBmp(std::vector<uint8_t>& bmp, const std::vector<uint8_t>& bgra, int stride, int width, int height)
-{
-    const uint32_t pixels = uint32_t(width) * uint32_t(height) * 4;
-    bmp.assign(kBmpHeader + pixels, 0);
-    uint8_t* h = bmp.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    putLe32(h + 2, uint32_t(bmp.size()));
-    putLe32(h + 10, kBmpHeader);
-    putLe32(h + 14, 40);
-    putLe32(h + 18, uint32_t(width));
-    putLe32(h + 22, uint32_t(-height));  // negative height: the top row comes first
-    putLe16(h + 26, 1);
-    putLe16(h + 28, 32);
-    putLe32(h + 34, pixels);
-    putLe32(h + 38, 2835);  // 72 dpi
-    putLe32(h + 42, 2835);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(h + kBmpHeader + size_t(y) * width * 4, bgra.data() + size_t(y) * stride, size_t(width) * 4);
-}
 
 }  // namespace
 
@@ -79,7 +44,7 @@ public:
         std::unique_ptr<AVFrame, FrameFree> frame(decodeAt(target));
         if (!frame || !m_converter.convert(frame.get(), w, h, m_bgra))
             return nullptr;
-        writeBmp(m_bmp, m_bgra, m_converter.stride(), w, h);
+        writeBmp(m_bmp, m_bgra.data(), m_converter.stride(), w, h);
         return m_bmp.data();
     }
 

@@ -4,6 +4,7 @@
 // thread that feeds QAudioOutput. The clock runs on wall time (paused with the
 // player); sound follows it, so playback works the same without a device.
 
+#include "frame.h"
 #include "media.h"
 #include "mediafile.h"
 #include "packetqueue.h"
@@ -43,15 +44,6 @@ struct MediaFacts {
     int64_t durationUs = 0;
     int width = 0;
     int height = 0;
-};
-
-struct ShownFrame {
-    int format = FRAME_FORMAT_BGRA;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    unsigned char* data = nullptr;
-    int64_t ptsUs = 0;
 };
 
 class Player {

@@ -1,22 +1,16 @@
-// The Player_* and Frame_* calls over media::Player.
+// The Player_* calls over media::Player.
 #include "media.h"
 #include "player.h"
 
 #include <new>
 
 using media::Player;
-using media::ShownFrame;
 
 namespace {
 
 Player* player(void* handle)
 {
     return static_cast<Player*>(handle);
-}
-
-const ShownFrame* shown(void* frame)
-{
-    return static_cast<const ShownFrame*>(frame);
 }
 
 }  // namespace
@@ -128,36 +122,6 @@ int Player_EnableVideoCropBorder(void* handle, int)
 int Player_ShowVideoFrame(void* handle)
 {
     return handle && player(handle)->showVideoFrame() ? 1 : 0;
-}
-
-int Frame_GetVideoFormat(void* frame)
-{
-    return frame ? shown(frame)->format : 0;
-}
-
-unsigned int Frame_GetVideoWidth(void* frame)
-{
-    return frame ? unsigned(shown(frame)->width) : 0;
-}
-
-unsigned int Frame_GetVideoHeight(void* frame)
-{
-    return frame ? unsigned(shown(frame)->height) : 0;
-}
-
-unsigned int Frame_GetVideoStride0(void* frame)
-{
-    return frame ? unsigned(shown(frame)->stride) : 0;
-}
-
-unsigned char* Frame_GetVideoData0(void* frame)
-{
-    return frame ? shown(frame)->data : nullptr;
-}
-
-unsigned long long Frame_GetPresentationTime(void* frame)
-{
-    return frame && shown(frame)->ptsUs > 0 ? uint64_t(shown(frame)->ptsUs) : 0;
 }
 
 }  // extern "C"

@@ -1,0 +1,16 @@
+#pragma once
+// The in-memory BMP that Info_GetVideoImage returns: 54 header bytes, then
+// top-down rows of width x 4 bytes (blue, green, red, 255).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace media {
+
+constexpr size_t kBmpHeaderBytes = 54;
+
+// Copies height rows of width x 4 bytes from `bgra` (rows `stride` bytes apart).
+void writeBmp(std::vector<uint8_t>& bmp, const uint8_t* bgra, int stride, int width, int height);
+
+}  // namespace media
