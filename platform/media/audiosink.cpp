@@ -3,6 +3,7 @@
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 namespace media {
 
@@ -12,6 +13,8 @@ AudioSink::~AudioSink()
 {
     if (m_output)
         m_output->stop();
+    m_output.reset();
+    m_loop.reset();
 }
 
 bool AudioSink::open(int sampleRate, int channels)
@@ -21,6 +24,7 @@ bool AudioSink::open(int sampleRate, int channels)
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     if (device.isNull())
         return false;
+    m_loop = std::make_unique<QEventLoop>();
     QAudioFormat format;
     format.setSampleRate(sampleRate > 0 ? sampleRate : 44100);
     format.setChannelCount(channels);
@@ -97,7 +101,8 @@ int64_t AudioSink::bufferedUs() const
 
 void AudioSink::pump()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (m_loop)
+        m_loop->processEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace media

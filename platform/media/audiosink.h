@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAudioOutput;
+class QEventLoop;
 class QIODevice;
 
 namespace media {
@@ -35,6 +36,7 @@ public:
     void pump();
 
 private:
+    std::unique_ptr<QEventLoop> m_loop;  // gives this thread the event dispatcher the device's timers need
     std::unique_ptr<QAudioOutput> m_output;
     QIODevice* m_device = nullptr;
     QAudioFormat m_format;

@@ -76,6 +76,19 @@ bool fileHeldOpen(const std::string& path)
 
 }  // namespace
 
+// A video player with a recorder attached, playing the clip.
+class PlayingClip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        attach(p.h, rec);
+        ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
+        ASSERT_TRUE(Player_Play(p.h));
+    }
+    PlayerHandle p;
+    Recorder rec;
+};
+
 TEST(MediaPlayer, CreateAndOpenStartNoThreadAndReadTheFacts)
 {
     PlayerHandle p;
@@ -94,13 +107,8 @@ TEST(MediaPlayer, CreateAndOpenStartNoThreadAndReadTheFacts)
     EXPECT_EQ(rec.frames.load(), 0);
 }
 
-TEST(MediaPlayer, FramesArriveOnTheLayersThreadAsBgra)
+TEST_F(PlayingClip, FramesArriveOnTheLayersThreadAsBgra)
 {
-    PlayerHandle p;
-    Recorder rec;
-    attach(p.h, rec);
-    ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
-    ASSERT_TRUE(Player_Play(p.h));
     ASSERT_TRUE(waitFor([&] { return rec.frames >= 3; }));
     std::lock_guard<std::mutex> lock(rec.mutex);
     EXPECT_NE(rec.thread, std::this_thread::get_id());
@@ -112,13 +120,8 @@ TEST(MediaPlayer, FramesArriveOnTheLayersThreadAsBgra)
     EXPECT_TRUE(rec.centreOk);
 }
 
-TEST(MediaPlayer, TimeRisesWhilePlayingAndFreezesWhilePaused)
+TEST_F(PlayingClip, TimeRisesWhilePlayingAndFreezesWhilePaused)
 {
-    PlayerHandle p;
-    Recorder rec;
-    attach(p.h, rec);
-    ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
-    ASSERT_TRUE(Player_Play(p.h));
     ASSERT_TRUE(waitFor([&] { return Player_GetPlayTime(p.h) > 200000; }));
     const auto before = Player_GetPlayTime(p.h);
     ASSERT_TRUE(waitFor([&] { return Player_GetPlayTime(p.h) > before; }));
@@ -141,13 +144,8 @@ TEST(MediaPlayer, TimeRisesWhilePlayingAndFreezesWhilePaused)
     ASSERT_TRUE(waitFor([&] { return Player_GetPlayTime(p.h) > pausedAt && rec.frames > framesAt + 1; }));
 }
 
-TEST(MediaPlayer, SeekWhilePausedShowsThePictureThere)
+TEST_F(PlayingClip, SeekWhilePausedShowsThePictureThere)
 {
-    PlayerHandle p;
-    Recorder rec;
-    attach(p.h, rec);
-    ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
-    ASSERT_TRUE(Player_Play(p.h));
     ASSERT_TRUE(waitFor([&] { return rec.frames >= 1; }));
     ASSERT_TRUE(Player_Pause(p.h));
     ASSERT_TRUE(Player_Seek(p.h, 1500000));
@@ -161,13 +159,8 @@ TEST(MediaPlayer, SeekWhilePausedShowsThePictureThere)
     EXPECT_FALSE(Player_IsCompleted(p.h));
 }
 
-TEST(MediaPlayer, PlaysToTheEndAndRestartsFromZero)
+TEST_F(PlayingClip, PlaysToTheEndAndRestartsFromZero)
 {
-    PlayerHandle p;
-    Recorder rec;
-    attach(p.h, rec);
-    ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
-    ASSERT_TRUE(Player_Play(p.h));
     ASSERT_TRUE(waitFor([&] { return Player_IsCompleted(p.h) != 0; }));
     EXPECT_EQ(Player_GetPlayTime(p.h), Player_GetDuration(p.h));
     EXPECT_GT(rec.frames.load(), 10);
