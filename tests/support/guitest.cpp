@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,6 +57,31 @@ UrlRecorder::~UrlRecorder()
 {
     for (const char* scheme : kSchemes)
         QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void mouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button)
+{
+    mouseAt(widget, type, local, widget->mapToGlobal(local), button);
+}
+
+void mouseAt(QWidget* widget, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButton which = type == QEvent::MouseMove ? Qt::NoButton : button;
+    QMouseEvent event(type, local, global, which, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void enter(QWidget* widget)
+{
+    QEvent event(QEvent::Enter);
+    QApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
 }
 
 QImage render(QWidget* widget)

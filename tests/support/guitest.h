@@ -3,6 +3,7 @@
 // URLs the program asks the desktop to open, and reading pixels back.
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -57,6 +58,14 @@ public slots:
 private:
     QList<QUrl> m_urls;
 };
+
+// Sends one mouse event to the widget at a local point; the global point is
+// the local one mapped, unless given.
+void mouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::LeftButton);
+void mouseAt(QWidget* widget, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button = Qt::LeftButton);
+// The pointer enters or leaves the widget.
+void enter(QWidget* widget);
+void leave(QWidget* widget);
 
 // The widget as drawn now (its own painting and its children's).
 QImage render(QWidget* widget);
