@@ -1,5 +1,7 @@
 #include "carvertest.h"
 
+#include "backupnames.h"
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -215,6 +217,44 @@ bool writeChatDb(const std::string& path, const std::vector<ChatRow>& rows,
     ok = ok && exec(db, "COMMIT");
     sqlite3_close(db);
     return ok;
+}
+
+KindFiles kindFiles(int cls)
+{
+    KindFiles k;
+    if (cls == 5) {
+        k.sms = bytes({{0x41}, zeros(4), {8, 8, 8, 8}, "+15551234", {0x10, 0x00, 0xA1, 0x52}, "Hi there", zeros(16)});
+        k.calls = bytes({{0x23, 0x04, 0x01, 0x01, 0x01, 0x0D, 0x13, 0x11}, "5551234", {0x50, 0x00, 0x00, 0x00},
+                         {0x0E, 0x8D, 0x04}, zeros(8)});
+        k.safari = bytes({{0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01}, "Example",
+                          "http://example.com/", zeros(8)});
+        k.reminders = bytes({{0x00, 0x08, 0x08, 0x08, 0x55, 0x01, 0x08}, Bytes(6, 0x41), "Buy milk",
+                             {0x1A, 0x2B, 0x3C, 0x4D}, zeros(8)});
+        k.notes = bytes({{0x01, 0x01, 0x01, 0x07, 0x07, 0x00, 0x55, 0x00}, Bytes(68, 0x41), "Call Bob, 5pm", zeros(8)});
+        return k;
+    }
+    k.sms = bytes({{0x01, 8, 8, 8, 8, 8, 0x00, 0x09, 0x08}, Bytes(36, 0x01), "Hello", {0x07, 0x04, 0x0B},
+                   "streamtyped", {0x81, 0xE8, 0x84, 0x01, 0x2B, 0x05}, "Hello", {0x86}, "SMSp:", Bytes(50, 0x01),
+                   {0x12, 0x34, 0x56, 0x78}, zeros(16)});
+    k.calls = bytes({{0x0D, 0x13, 0x11, 0x09, 0x08, 0x00, 0x0D}, "5551234", {0x50, 0x00, 0x00, 0x00, 125, 0x01},
+                     zeros(8)});
+    k.safari = bytes({{0x09, 0x08, 0x00, 0x00, 0x08, 0x00, 0x08, 0x08, 0x08}, "Go Example", "http://example.com/",
+                      "xxxxxxxx-", zeros(8)});
+    k.reminders = bytes({{0x07, 0x00, 0x04, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08}, "Milk",
+                         {0x1A, 0x2B, 0x3C, 0x4D}, zeros(8)});
+    k.notes = bytes({{0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x41, 0x41, 0x33}, Bytes(7, 0x41), {0x33},
+                     Bytes(7, 0x41), "Call Bob", zeros(8)});
+    return k;
+}
+
+bool writeKindFiles(const std::string& folder, int cls)
+{
+    const KindFiles k = kindFiles(cls);
+    return writeBytes(folder + "/" + backupnames::SMS, k.sms)
+        && writeBytes(folder + "/" + backupnames::CALL_HISTORY, k.calls)
+        && writeBytes(folder + "/" + backupnames::SAFARI_BOOKMARKS, k.safari)
+        && writeBytes(folder + "/" + backupnames::CALENDAR, k.reminders)
+        && writeBytes(folder + "/" + backupnames::NOTES, k.notes);
 }
 
 Bytes readBytes(const std::string& path)

@@ -102,6 +102,15 @@ std::string chatTableSql();
 bool writeChatDb(const std::string& path, const std::vector<ChatRow>& rows,
                  const std::vector<int>& deleteRowIds, bool secureDelete = false);
 
+// One matching record for each of the five other kinds, as a version class
+// (5, 6 or 7) expects them; the kinds test pins what each carves to.
+struct KindFiles {
+    Bytes sms, calls, safari, reminders, notes;
+};
+KindFiles kindFiles(int cls);
+// Writes them under their hashed names into folder.
+bool writeKindFiles(const std::string& folder, int cls);
+
 Bytes readBytes(const std::string& path);
 bool writeBytes(const std::string& path, const Bytes& bytes);
 
