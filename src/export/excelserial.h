@@ -1,0 +1,90 @@
+#pragma once
+// The ".xls" writer: keeps the items as a tree and lays it out on a sheet.
+// Each item with properties is one row of text cells, indented one column per
+// two levels of nesting; the first item among its siblings is preceded by a
+// bold header row of the property names. Rows past the sheet's last go on to
+// a new sheet ("Sheet2", "Sheet3", ...).
+
+#include "exporttext.h"
+#include "serial.h"
+
+#include <deque>
+#include <list>
+#include <memory>
+#include <string>
+
+class XLSSheet;
+namespace xlsFile {
+class XLSFile;
+}
+
+struct ExcelSerialNode {
+    int index = 0;  // position among the parent's children when it was added
+    std::string name;
+    std::list<SerialValue> attributes;
+    std::list<ExcelSerialNode*> children;
+};
+
+class CExcelSerialImpl final : public IBaseSerial {
+public:
+    // Rows one sheet holds, and UTF-16 units one cell holds.
+    static constexpr int kSheetRows = 65536;
+    static constexpr size_t kCellUnits = 32767;
+
+    CExcelSerialImpl();
+    ~CExcelSerialImpl();
+    CExcelSerialImpl(const CExcelSerialImpl&) = delete;
+    CExcelSerialImpl& operator=(const CExcelSerialImpl&) = delete;
+
+    bool WriteItemBegin(const char* name, int index) override;
+    bool WriteItemEnd() override;
+    bool WriteBool_Property(const char* name, bool value) override;
+    bool WriteInt8_Property(const char* name, signed char value) override;
+    bool WriteUInt8_Property(const char* name, unsigned char value) override;
+    bool WriteInt16_Property(const char* name, short value) override;
+    bool WriteUInt16_Property(const char* name, unsigned short value) override;
+    bool WriteInt32_Property(const char* name, int value) override;
+    bool WriteUInt32_Property(const char* name, unsigned int value) override;
+    bool WriteInt64_Property(const char* name, long long value) override;
+    bool WriteUInt64_Property(const char* name, unsigned long long value) override;
+    bool WriteFloat_Property(const char* name, float value) override;
+    bool WriteDouble_Property(const char* name, double value) override;
+    bool WriteString_Property(const char* name, const char* value) override;
+
+    bool ReadItemBegin(const char*, int) override { return true; }
+    bool ReadItemEnd() override { return true; }
+    bool ReadBool_Property(const char*) override { return true; }
+    signed char ReadInt8_Property(const char*) override { return 0; }
+    unsigned char ReadUInt8_Property(const char*) override { return 0; }
+    short ReadInt16_Property(const char*) override { return 0; }
+    unsigned short ReadUInt16_Property(const char*) override { return 0; }
+    int ReadInt32_Property(const char*) override { return 0; }
+    unsigned int ReadUInt32_Property(const char*) override { return 0; }
+    long long ReadInt64_Property(const char*) override { return 0; }
+    unsigned long long ReadUInt64_Property(const char*) override { return 0; }
+    float ReadFloat_Property(const char*) override { return 0.0f; }
+    double ReadDouble_Property(const char*) override { return 0.0; }
+    std::string ReadString_Property(const char*) override { return std::string(); }
+
+    void Release() override { delete this; }
+
+    bool SaveToFile(const char* path);
+    void LoadFromFile(const char*) {}
+    void FreeXlsDoc(ExcelSerialNode* node);
+
+private:
+    bool add(const char* name, SerialValueType type, std::string text);
+    void SaveXlsDoc(ExcelSerialNode* node);
+    void writeRow(const ExcelSerialNode& node, bool header);
+
+    int row = 0;
+    int depth = 0;
+    ExcelSerialNode* root;
+    std::deque<ExcelSerialNode*> readStack;
+    std::deque<ExcelSerialNode*> writeStack;
+
+    // During SaveToFile only.
+    xlsFile::XLSFile* m_file = nullptr;
+    std::unique_ptr<XLSSheet> m_sheet;
+    int m_sheets = 0;
+};
