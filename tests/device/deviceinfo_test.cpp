@@ -13,16 +13,18 @@ class DeviceInfo : public ::testing::Test {
 protected:
     void SetUp() override { mdfake::reset(); }
 
-    am_device* fullDevice(const std::string& udid)
+    // A device with all seven values but the one named by omit.
+    am_device* fullDevice(const std::string& udid, const std::string& omit = std::string())
     {
         am_device* d = mdfake::addDevice(udid);
-        mdfake::setValue(d, "DeviceClass", Value::string("iPhone"));
-        mdfake::setValue(d, "DeviceName", Value::string("Ann's iPhone"));
-        mdfake::setValue(d, "ProductType", Value::string("iPhone5,2"));
-        mdfake::setValue(d, "ProductVersion", Value::string("7.1.2"));
-        mdfake::setValue(d, "SerialNumber", Value::string("F2LMX0ABCD"));
-        mdfake::setValue(d, "UniqueDeviceID", Value::string(udid));
-        mdfake::setValue(d, "PhoneNumber", Value::string("+44 7700 900123"));
+        const std::pair<const char*, std::string> values[] = {
+            {"DeviceClass", "iPhone"},         {"DeviceName", "Ann's iPhone"}, {"ProductType", "iPhone5,2"},
+            {"ProductVersion", "7.1.2"},       {"SerialNumber", "F2LMX0ABCD"}, {"UniqueDeviceID", udid},
+            {"PhoneNumber", "+44 7700 900123"},
+        };
+        for (const auto& v : values)
+            if (omit != v.first)
+                mdfake::setValue(d, v.first, Value::string(v.second));
         return d;
     }
 
@@ -98,8 +100,9 @@ TEST_F(DeviceInfo, NextDeviceDropsAllSixValues)
     info()->setDevice(fullDevice("udid-first"));
     testing::internal::CaptureStdout();
     ASSERT_EQ(info()->GetiPhoneInfo(), 1);
-    am_device* second = mdfake::addDevice("udid-second");
+    am_device* second = fullDevice("udid-second", "PhoneNumber");
     mdfake::setValue(second, "DeviceName", Value::string("Second"));
+    mdfake::setValue(second, "UniqueDeviceID", Value::string(""));
     info()->setDevice(second);
     EXPECT_EQ(info()->getPhoneNumber(), "");
     EXPECT_EQ(info()->getName(), "");
@@ -129,7 +132,7 @@ TEST_F(DeviceInfo, ValueTable)
     };
     for (const auto& c : cases) {
         mdfake::reset();
-        am_device* d = mdfake::addDevice(std::string("table-") + c.name);
+        am_device* d = fullDevice(std::string("table-") + c.name);
         if (c.missingOnce)
             mdfake::setValueMissingOnce(d, "DeviceName", c.value);
         else
@@ -144,7 +147,7 @@ TEST_F(DeviceInfo, ValueTable)
 
 TEST_F(DeviceInfo, MissingValueIsAskedTwiceAndSkipped)
 {
-    am_device* d = mdfake::addDevice("udid-missing");
+    am_device* d = fullDevice("udid-missing", "PhoneNumber");
     mdfake::setValue(d, "DeviceName", Value::string("Only name"));
     info()->setDevice(d);
     testing::internal::CaptureStdout();
@@ -207,7 +210,7 @@ TEST_F(DeviceInfo, UnpairedDeviceGivesEmptyValuesAndNoPairing)
 
 TEST_F(DeviceInfo, LongValueIsCutAtACharacterBoundary)
 {
-    am_device* d = mdfake::addDevice("udid-long");
+    am_device* d = fullDevice("udid-long");
     // 998 ASCII bytes and then a two-byte character: the cut at 999 would split it.
     const std::string name = std::string(998, 'a') + "\xC3\xA9" + "tail";
     mdfake::setValue(d, "DeviceName", Value::string(name));
