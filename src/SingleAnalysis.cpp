@@ -8,6 +8,9 @@
 
 namespace {
 
+QSingleAnalysis::CarveCall g_carve = &searchDeleteData;
+QSingleAnalysis::FreeCall g_release = &FreeAnalysisData;
+
 template <typename T>
 T* recordAt(T* array, int count, int index)
 {
@@ -17,6 +20,12 @@ T* recordAt(T* array, int count, int index)
 }
 
 }  // namespace
+
+void QSingleAnalysis::SetCarver(CarveCall carve, FreeCall release)
+{
+    g_carve = carve ? carve : &searchDeleteData;
+    g_release = release ? release : &FreeAnalysisData;
+}
 
 QSingleAnalysis* QSingleAnalysis::InstanceAnalysis()
 {
@@ -54,7 +63,7 @@ bool QSingleAnalysis::DoAnalysis()
     SafariInfo** safari = &m_safariInfos;
     RemindersInfo** reminders = &m_reminderInfos;
     NotesInfo** notes = &m_notesInfos;
-    const int result = searchDeleteData(m_productVersion.c_str(), m_backupFolder.c_str(), &contacts,
+    const int result = g_carve(m_productVersion.c_str(), m_backupFolder.c_str(), &contacts,
                                         &sms, &whatsApp, &calls, &safari, &reminders, &notes,
                                         m_conteactCount, m_messagesCount, m_whatsCount,
                                         m_callHistoryCount, m_safariCount, m_reminderCount,
@@ -76,7 +85,7 @@ void QSingleAnalysis::DoFreeAnalysis()
         qWarning() << "release refused: a reader is still reading the carved records";
         return;
     }
-    FreeAnalysisData(nullptr, m_contactInfos, m_messageInfos, m_whatsAppInfos, m_callHistoryInfos,
+    g_release(nullptr, m_contactInfos, m_messageInfos, m_whatsAppInfos, m_callHistoryInfos,
                      m_safariInfos, m_reminderInfos, m_notesInfos, m_conteactCount, m_messagesCount,
                      m_whatsCount, m_callHistoryCount, m_safariCount, m_reminderCount,
                      m_notesCount);

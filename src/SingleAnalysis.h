@@ -32,6 +32,12 @@ public:
     // JPEG; true when at least one was carved.
     bool DoPhotoRecovery(std::string folder);
 
+    // The carving and release calls, replaceable so that tests can hand the
+    // store records of their own; null restores the carver's.
+    using CarveCall = decltype(&searchDeleteData);
+    using FreeCall = decltype(&FreeAnalysisData);
+    static void SetCarver(CarveCall carve, FreeCall release);
+
     std::shared_lock<std::shared_mutex> LockForReading() const
     {
         return std::shared_lock<std::shared_mutex>(m_lock);
