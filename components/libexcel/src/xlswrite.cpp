@@ -314,6 +314,10 @@ void writeSst(Writer& w, const workbook& book, const SharedStrings& sst)
         room -= 3;
         while (units > 0) {
             size_t n = std::min(units, room / unitBytes);
+            // Readers decode each record's characters on their own: a
+            // surrogate pair stays in one record.
+            if (n > 0 && n < units && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00)
+                --n;
             if (n == 0) {
                 next(true, compressed);
                 continue;
