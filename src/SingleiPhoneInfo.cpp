@@ -72,12 +72,7 @@ void SingleiPhoneInfo::freeLocked()
 {
     if (!m_cached)
         return;
-    m_name.clear();
-    m_deviceType.clear();
-    m_iosVersion.clear();
-    m_serial.clear();
-    m_udid.clear();
-    m_phoneNumber.clear();
+    clearStrings();
     m_cached = false;
 }
 
@@ -167,12 +162,13 @@ std::string SingleiPhoneInfo::covProductType(std::string productType)
 void SingleiPhoneInfo::Reset()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_name.clear();
-    m_deviceType.clear();
-    m_iosVersion.clear();
-    m_serial.clear();
-    m_udid.clear();
-    m_phoneNumber.clear();
+    clearStrings();
+}
+
+void SingleiPhoneInfo::clearStrings()
+{
+    for (std::string* s : {&m_name, &m_deviceType, &m_iosVersion, &m_serial, &m_udid, &m_phoneNumber})
+        s->clear();
 }
 
 bool SingleiPhoneInfo::IsSupportDevice()

@@ -44,6 +44,7 @@ private:
 
     // Called with m_lock held.
     void freeLocked();
+    void clearStrings();
     bool readRawValues(std::vector<std::pair<bool, std::string>>* raw);
 
     std::string m_name;

@@ -19,6 +19,7 @@
 struct am_device {
     std::string udid;
     int interfaceType = kAMDInterfaceUSB;
+    bool attached = false;
     bool paired = true;
     bool connected = false;
     bool session = false;
@@ -128,12 +129,20 @@ am_device* addDevice(const std::string& udid, int interfaceType)
     return slot.get();
 }
 
-void attach(am_device* device) { notifyAll(device, ADNCI_MSG_CONNECTED); }
+void attach(am_device* device)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        device->attached = true;
+    }
+    notifyAll(device, ADNCI_MSG_CONNECTED);
+}
 
 void detach(am_device* device)
 {
     {
         std::lock_guard<std::recursive_mutex> guard(g_lock);
+        device->attached = false;
         device->connected = false;
         device->session = false;
     }
@@ -233,6 +242,10 @@ int AMDeviceNotificationSubscribe(am_device_notification_callback callback, unsi
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     g_subscriptions.insert(sub);
     mdrelay::atApplicationExit(endAllSubscriptions);
+    // As usbmuxd does: the devices already there are reported first.
+    for (auto& entry : g_devices)
+        if (entry.second->attached)
+            sub->relay->post(entry.second.get(), ADNCI_MSG_CONNECTED);
     *subscription = sub;
     return kAMDSuccess;
 }
@@ -364,18 +377,6 @@ int AMDeviceCopyValueWithError(am_device* d, const char* domain, const char* key
         return kAMDMissingValueError;
     *value = new plist::Value(it->second);
     return kAMDSuccess;
-}
-
-plist::Value* AMDeviceCopyValue(am_device* device, const char* domain, const char* key)
-{
-    plist::Value* value = nullptr;
-    AMDeviceCopyValueWithError(device, domain, key, &value);
-    return value;
-}
-
-void AMDeviceReleaseValue(plist::Value* value)
-{
-    delete value;
 }
 
 // --- services --------------------------------------------------------------

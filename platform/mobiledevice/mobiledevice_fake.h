@@ -16,7 +16,8 @@ void reset();
 // A device known to the fake (not yet attached). The same UDID gives the
 // same handle.
 am_device* addDevice(const std::string& udid, int interfaceType = kAMDInterfaceUSB);
-// Raises the attach or detach notification for every subscription.
+// Raises the attach or detach notification for every subscription; a
+// subscription made later hears of the attached devices first.
 void attach(am_device* device);
 void detach(am_device* device);
 

@@ -404,18 +404,6 @@ int AMDeviceCopyValueWithError(am_device* d, const char* domain, const char* key
     return kAMDSuccess;
 }
 
-plist::Value* AMDeviceCopyValue(am_device* device, const char* domain, const char* key)
-{
-    plist::Value* value = nullptr;
-    AMDeviceCopyValueWithError(device, domain, key, &value);
-    return value;
-}
-
-void AMDeviceReleaseValue(plist::Value* value)
-{
-    delete value;
-}
-
 // --- services --------------------------------------------------------------
 
 int AMDeviceSecureStartService(am_device* d, const char* name, void*, am_service_connection** connection)
