@@ -8,6 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 
+// Qt 5.15's offscreen platform never frees its screen objects. Widget tests
+// link this file, so they let LeakSanitizer skip exactly those (full stacks are
+// needed to see the plugin's frames) and still report every other leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace guitest {
 
 namespace {
