@@ -66,49 +66,25 @@ bool ImageButtonSkin::load(const QString& path)
     return m_image.width() != 0;
 }
 
-bool ImageButtonSkin::press(bool enabled)
+bool ImageButtonSkin::show(int frame, bool enabled)
 {
     if (!enabled) {
         m_state = FrameDisabled;
         return false;
     }
-    if (m_state == FramePressed)
+    if (m_state == frame)
         return false;
-    m_state = FramePressed;
+    m_state = frame;
     return true;
 }
 
-bool ImageButtonSkin::release(bool enabled)
+bool ImageButtonSkin::back(int frame, bool enabled)
 {
     if (!enabled) {
         m_state = FrameDisabled;
         return false;
     }
-    if (m_state != FramePressed)
-        return false;
-    m_state = FrameNormal;
-    return true;
-}
-
-bool ImageButtonSkin::enter(bool enabled)
-{
-    if (!enabled) {
-        m_state = FrameDisabled;
-        return false;
-    }
-    if (m_state == FrameHover)
-        return false;
-    m_state = FrameHover;
-    return true;
-}
-
-bool ImageButtonSkin::leave(bool enabled)
-{
-    if (!enabled) {
-        m_state = FrameDisabled;
-        return false;
-    }
-    if (m_state != FrameHover)
+    if (m_state != frame)
         return false;
     m_state = FrameNormal;
     return true;

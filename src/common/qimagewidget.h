@@ -49,16 +49,19 @@ public:
     const QImage& image() const { return m_image; }
     QSize frameSize() const { return QSize(m_image.width() / 4, m_image.height()); }
     int state() const { return m_state; }
-    // Each returns whether the button must repaint.
-    bool press(bool enabled);
-    bool release(bool enabled);
-    bool enter(bool enabled);
-    bool leave(bool enabled);
+    // Each returns whether the button must repaint; a disabled button keeps
+    // its disabled frame.
+    bool press(bool enabled) { return show(FramePressed, enabled); }
+    bool release(bool enabled) { return back(FramePressed, enabled); }
+    bool enter(bool enabled) { return show(FrameHover, enabled); }
+    bool leave(bool enabled) { return back(FrameHover, enabled); }
     void enabledChanged(bool enabled) { m_state = enabled ? FrameNormal : FrameDisabled; }
     // Draws the frame of the state for a button w pixels wide.
     void paint(QPainter& painter, int w) const;
 
 private:
+    bool show(int frame, bool enabled);  // to frame unless shown already
+    bool back(int frame, bool enabled);  // from frame to normal
     QImage m_image;
     int m_state = FrameNormal;
 };

@@ -1,6 +1,7 @@
 // The program's message box: looks of the kinds, closing with OK and Escape.
 #include "guitest.h"
 #include "messagedialog.h"
+#include "izelutil.h"
 #include "skinpath.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@ private slots:
     void kinds_data();
     void kinds();
     void longTextIsClipped();
+    void missingPicturesKeepTheFormSize();
     void closes_data();
     void closes();
 };
@@ -91,6 +93,23 @@ void MessageDialogTest::longTextIsClipped()
     dialog.show();
     QCOMPARE(dialog.m_labMeg->size(), QSize(241, 51));
     QCOMPARE(dialog.size(), guitest::pictureSize("/image/BG_10.png"));
+}
+
+void MessageDialogTest::missingPicturesKeepTheFormSize()
+{
+    const QString resources = QIZelUtil::getResourcePath();
+    QIZelUtil::s_resourcePath = "/nonexistent";
+    for (int kind : {2, 3}) {
+        MessageDialog dialog;
+        dialog.setText("No pictures", kind);
+        dialog.show();
+        QCOMPARE(dialog.size(), QSize(382, 235));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.m_btnOK->size(), QSize(75, 23));
+        guitest::render(&dialog);
+        QCOMPARE(dialog.size(), QSize(382, 235));
+    }
+    QIZelUtil::s_resourcePath = resources;
 }
 
 void MessageDialogTest::closes_data()
