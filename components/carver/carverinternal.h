@@ -19,10 +19,11 @@ template <class T>
 struct RecordArray {
     T* items = nullptr;
     int* count = nullptr;
+    int capacity = kCarvedRecordCapacity;
 
     bool hasRoom() const
     {
-        return items && count && *count >= 0 && *count < kCarvedRecordCapacity;
+        return items && count && *count >= 0 && *count < capacity;
     }
     void append(const T& record) { items[(*count)++] = record; }
 };

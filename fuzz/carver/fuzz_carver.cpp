@@ -1,0 +1,156 @@
+// Arbitrary bytes as every database file of a backup, carved for each version
+// class. Every input runs each class's scans over the bytes (into arrays as
+// large as the input can fill); inputs of up to 8 bytes also go through
+// searchDeleteData with the bytes written as all seven files, for one class
+// chosen by the size (slow under ASan: it allocates every array at its full
+// capacity). The records are read through and released.
+
+#include "BackupAnalysis.h"
+#include "backupnames.h"
+#include "carverinternal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const std::string& folder()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/fuzz_carver.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return path;
+}
+
+void writeAll(const uint8_t* data, size_t size)
+{
+    static const char* const names[] = {
+        backupnames::ADDRESS_BOOK, backupnames::SMS, backupnames::CALL_HISTORY, backupnames::SAFARI_BOOKMARKS,
+        backupnames::CALENDAR, backupnames::NOTES, backupnames::WHATSAPP_CHATS,
+    };
+    for (const char* name : names) {
+        FILE* f = std::fopen((folder() + "/" + name).c_str(), "wb");
+        if (!f)
+            std::abort();
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+// Touches every byte of every string, so a missing terminator shows.
+size_t len(const char* s) { return s ? std::strlen(s) : 0; }
+size_t len(const wchar_t* s) { return s ? std::wcslen(s) : 0; }
+
+struct Results {
+    ContactInfo* contacts = nullptr;
+    SmsInfo* sms = nullptr;
+    WhatsAppInfo* whatsApp = nullptr;
+    CallHistoryInfo* calls = nullptr;
+    SafariInfo* safari = nullptr;
+    RemindersInfo* reminders = nullptr;
+    NotesInfo* notes = nullptr;
+    int nc = 0, ns = 0, nw = 0, nh = 0, nf = 0, nr = 0, nn = 0;
+
+    void readAll() const
+    {
+        size_t total = 0;
+        for (int i = 0; i < nw; ++i)
+            total += len(whatsApp[i].name) + len(whatsApp[i].date) + len(whatsApp[i].text) + len(whatsApp[i].jid);
+        for (int i = 0; i < nc; ++i)
+            total += len(contacts[i].name) + len(contacts[i].phone);
+        for (int i = 0; i < ns; ++i)
+            total += len(sms[i].date) + len(sms[i].text) + len(sms[i].address);
+        for (int i = 0; i < nh; ++i)
+            total += len(calls[i].number) + len(calls[i].date) + len(calls[i].duration);
+        for (int i = 0; i < nf; ++i)
+            total += len(safari[i].title) + len(safari[i].url);
+        for (int i = 0; i < nr; ++i)
+            total += len(reminders[i].title) + len(reminders[i].date);
+        for (int i = 0; i < nn; ++i)
+            total += len(notes[i].text);
+        if (total == size_t(-1))
+            std::abort();
+    }
+    void release()
+    {
+        FreeAnalysisData(nullptr, contacts, sms, whatsApp, calls, safari, reminders, notes, nc, ns, nw, nh, nf, nr, nn);
+    }
+};
+
+template <class T>
+carver::RecordArray<T> arrayFor(T*& items, int& count, int capacity)
+{
+    items = static_cast<T*>(std::calloc(size_t(capacity), sizeof(T)));
+    carver::RecordArray<T> a;
+    a.items = items;
+    a.count = &count;
+    a.capacity = capacity;
+    return a;
+}
+
+// The scans searchDeleteData runs for a class, over the bytes in memory.
+void scanAll(int cls, const uint8_t* data, size_t size)
+{
+    using namespace carver;
+    const ByteView b(data, int64_t(size));
+    // At most one match per offset and scan; two WhatsApp scans and three contact signatures.
+    const int room = int(size) * 3 + 1;
+    Results r;
+    auto whatsApp = arrayFor(r.whatsApp, r.nw, room);
+    scanWhatsAppJidLast(b, whatsApp);
+    scanWhatsAppJidFirst(b, whatsApp);
+    auto contacts = arrayFor(r.contacts, r.nc, room);
+    scanContacts(cls, b, contacts);
+    auto sms = arrayFor(r.sms, r.ns, room);
+    scanSms(cls, b, sms);
+    auto calls = arrayFor(r.calls, r.nh, room);
+    scanCalls(cls, b, calls);
+    auto safari = arrayFor(r.safari, r.nf, room);
+    scanSafari(cls, b, safari);
+    auto reminders = arrayFor(r.reminders, r.nr, room);
+    scanReminders(cls, b, reminders);
+    auto notes = arrayFor(r.notes, r.nn, room);
+    scanNotes(cls, b, notes);
+    r.readAll();
+    r.release();
+}
+
+void searchFolder(const char* version)
+{
+    Results r;
+    ContactInfo** c = &r.contacts;
+    SmsInfo** s = &r.sms;
+    WhatsAppInfo** w = &r.whatsApp;
+    CallHistoryInfo** h = &r.calls;
+    SafariInfo** f = &r.safari;
+    RemindersInfo** m = &r.reminders;
+    NotesInfo** n = &r.notes;
+    if (searchDeleteData(version, folder().c_str(), &c, &s, &w, &h, &f, &m, &n, r.nc, r.ns, r.nw, r.nh, r.nf, r.nr,
+                         r.nn) != 1)
+        std::abort();
+    r.readAll();
+    r.release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    for (int cls : {5, 6, 7, 0})
+        scanAll(cls, data, size);
+    if (size <= 8) {
+        static const char* const versions[] = {"5.1.1", "6.1", "8.4", "10.2"};
+        writeAll(data, size);
+        searchFolder(versions[size % 4]);
+    }
+    return 0;
+}
