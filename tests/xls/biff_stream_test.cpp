@@ -136,7 +136,8 @@ TEST(XlsBiffStream, SharedStringsContinueAndIndex)
     for (int i = 0; i < 2500; ++i) {
         std::u16string t(static_cast<size_t>(i % 97), i % 2 ? u'x' : u'\u0436');
         t += static_cast<char16_t>(u'A' + i % 26);
-        t += std::u16string(std::to_string(i).begin(), std::to_string(i).end());
+        std::string number = std::to_string(i);
+        t += std::u16string(number.begin(), number.end());
         texts.push_back(t);
         sheet->label(static_cast<unsigned16_t>(i), 0, t);
     }

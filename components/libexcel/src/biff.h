@@ -69,14 +69,15 @@ public:
     void u8(uint8_t v) { m_bytes.push_back(v); }
     void u16(uint16_t v)
     {
-        uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-        m_bytes.insert(m_bytes.end(), b, b + 2);
+        uint8_t* p = grow(2);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
     }
     void u32(uint32_t v)
     {
-        uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-        m_bytes.insert(m_bytes.end(), b, b + 4);
+        uint8_t* p = grow(4);
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
     void f64(double v)
     {
@@ -85,7 +86,14 @@ public:
         u32(static_cast<uint32_t>(bits));
         u32(static_cast<uint32_t>(bits >> 32));
     }
-    void zeros(size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
+    void zeros(size_t n) { grow(n); }
+    // Appends n zero bytes and returns where they start.
+    uint8_t* grow(size_t n)
+    {
+        size_t at = m_bytes.size();
+        m_bytes.resize(at + n);
+        return m_bytes.data() + at;
+    }
 
     // Starts a record and returns its position for end().
     size_t begin(uint16_t id)

@@ -56,7 +56,7 @@ void XLSSheet::setText(unsigned long row, unsigned long col, const std::string& 
 {
     if (!inSheet(row, col))
         return;
-    std::u16string units;
+    thread_local std::u16string units;   // reused: no allocation per cell
     utf8ToUtf16(text, units);   // text that does not convert gives an empty cell
     sheet->label(static_cast<unsigned16_t>(row), static_cast<unsigned16_t>(col), units);
 }

@@ -104,70 +104,58 @@ void cell_t::clearBorderFlags()
 
 static unsigned32_t cellKey(unsigned16_t row, unsigned16_t col)
 {
-    return (static_cast<unsigned32_t>(row) << 8 | col) + 1;   // 0 marks a free slot
+    return static_cast<unsigned32_t>(row) << 8 | col;
 }
 
+// Mixes every bit of a key into the low bits that pick a slot.
 static unsigned32_t spread(unsigned32_t key)
 {
-    return key * 0x9E3779B1u;
+    key ^= key >> 16;
+    key *= 0x85EBCA6Bu;
+    key ^= key >> 13;
+    key *= 0xC2B2AE35u;
+    key ^= key >> 16;
+    return key;
 }
 
 worksheet::worksheet(workbook& book, const std::string& name) : m_book(book), m_name(name)
 {
-    m_keys.assign(64, 0);
-    m_positions.assign(64, 0);
 }
 
-unsigned32_t* worksheet::slot(unsigned32_t key) const
+static std::vector<unsigned32_t>::const_iterator findColumn(const std::vector<unsigned32_t>& row,
+                                                            unsigned16_t col)
 {
-    size_t mask = m_keys.size() - 1;
-    for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
-        if (m_keys[i] == key || m_keys[i] == 0)
-            return &m_keys[i];
-    }
-}
-
-void worksheet::growIndex()
-{
-    std::vector<unsigned32_t> keys(m_keys.size() * 2, 0);
-    std::vector<unsigned32_t> positions(keys.size(), 0);
-    keys.swap(m_keys);
-    positions.swap(m_positions);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == 0)
-            continue;
-        unsigned32_t* s = slot(keys[i]);
-        *s = keys[i];
-        m_positions[s - m_keys.data()] = positions[i];
-    }
+    return std::lower_bound(row.begin(), row.end(), static_cast<unsigned32_t>(col) << 24);
 }
 
 cell_t* worksheet::FindCell(unsigned16_t row, unsigned16_t col) const
 {
-    unsigned32_t* s = slot(cellKey(row, col));
-    if (*s == 0)
+    if (row >= m_rows.size())
         return nullptr;
-    return const_cast<cell_t*>(&m_cells[m_positions[s - m_keys.data()]]);
+    const std::vector<unsigned32_t>& cells = m_rows[row];
+    auto at = findColumn(cells, col);
+    if (at == cells.end() || *at >> 24 != col)
+        return nullptr;
+    return const_cast<cell_t*>(&m_cells[*at & 0xFFFFFF]);
 }
 
 cell_t* worksheet::place(unsigned16_t row, unsigned16_t col, cell_kind_t kind, const xf_t* format)
 {
     if (col >= MAX_COLUMNS)
         return nullptr;
-    unsigned32_t key = cellKey(row, col);
-    unsigned32_t* s = slot(key);
-    cell_t* cell;
-    if (*s != 0) {
-        cell = &m_cells[m_positions[s - m_keys.data()]];
-    } else {
-        if ((m_cells.size() + 1) * 2 > m_keys.size()) {
-            growIndex();
-            s = slot(key);
-        }
-        *s = key;
-        m_positions[s - m_keys.data()] = static_cast<unsigned32_t>(m_cells.size());
+    cell_t* cell = FindCell(row, col);
+    if (!cell) {
+        if (row >= m_rows.size())
+            m_rows.resize(row + 1);
+        std::vector<unsigned32_t>& cells = m_rows[row];
+        unsigned32_t entry = static_cast<unsigned32_t>(col) << 24 | static_cast<unsigned32_t>(m_cells.size());
+        if (cells.empty() || cells.back() >> 24 < col)
+            cells.push_back(entry);
+        else
+            cells.insert(cells.begin() + (findColumn(cells, col) - cells.begin()), entry);
         m_cells.emplace_back();
         cell = &m_cells.back();
+        unsigned32_t key = cellKey(row, col);
         if (key < m_lastKey)
             m_inOrder = false;
         m_lastKey = key;
@@ -298,17 +286,17 @@ static unsigned32_t hashText(const char16_t* text, size_t units)
     unsigned32_t h = 2166136261u;
     for (size_t i = 0; i < units; ++i)
         h = (h ^ text[i]) * 16777619u;
-    return h;
+    return spread(h);
 }
 
 void workbook::growStringIndex()
 {
-    std::vector<unsigned32_t> index(m_stringIndex.size() * 2, 0);
+    std::vector<uint64_t> index(m_stringIndex.size() * 2, 0);
     size_t mask = index.size() - 1;
-    for (unsigned32_t entry : m_stringIndex) {
+    for (uint64_t entry : m_stringIndex) {
         if (entry == 0)
             continue;
-        size_t i = m_strings[entry - 1].hash & mask;
+        size_t i = (entry >> 32) & mask;
         while (index[i] != 0)
             i = (i + 1) & mask;
         index[i] = entry;
@@ -327,15 +315,17 @@ unsigned32_t workbook::addString(const char16_t* text, size_t units)
     size_t mask = m_stringIndex.size() - 1;
     size_t i = hash & mask;
     for (; m_stringIndex[i] != 0; i = (i + 1) & mask) {
-        const StringEntry& e = m_strings[m_stringIndex[i] - 1];
-        if (e.hash == hash && e.units == units
-            && std::equal(text, text + units, m_text.begin() + e.offset))
-            return m_stringIndex[i] - 1;
+        if (m_stringIndex[i] >> 32 != hash)
+            continue;
+        unsigned32_t found = static_cast<unsigned32_t>(m_stringIndex[i]) - 1;
+        const StringEntry& e = m_strings[found];
+        if (e.units == units && std::equal(text, text + units, m_text.begin() + e.offset))
+            return found;
     }
     unsigned32_t index = static_cast<unsigned32_t>(m_strings.size());
-    m_strings.push_back({m_text.size(), static_cast<unsigned32_t>(units), hash});
+    m_strings.push_back({m_text.size(), static_cast<unsigned32_t>(units)});
     m_text.insert(m_text.end(), text, text + units);
-    m_stringIndex[i] = index + 1;
+    m_stringIndex[i] = static_cast<uint64_t>(hash) << 32 | (index + 1);
     if (m_strings.size() * 2 > m_stringIndex.size())
         growStringIndex();
     return index;

@@ -27,9 +27,12 @@ const unsigned32_t MAX_COLUMNS = 256;
 // Longest text a cell holds, in UTF-16 units.
 const unsigned32_t MAX_TEXT_UNITS = 32767;
 
+// Every option type has int as its underlying type, so that any value read
+// from a file or passed by a caller is a valid value of it.
+
 // Colours in the order of the colour picker; CLR_NONE means "no colour"
 // (automatic font colour, no fill colour).
-typedef enum {
+typedef enum : int {
     CLR_BLACK = 1, CLR_BROWN, CLR_OLIVE_GREEN, CLR_DARK_GREEN, CLR_DARK_TEAL, CLR_DARK_BLUE,
     CLR_INDIGO, CLR_GRAY80,
     CLR_DARK_RED, CLR_ORANGE, CLR_DARK_YELLOW, CLR_GREEN, CLR_TEAL, CLR_BLUE, CLR_BLUE_GRAY,
@@ -47,40 +50,40 @@ typedef enum {
 } color_name_t;
 
 // Fill patterns, numbered as the file stores them.
-typedef enum {
+typedef enum : int {
     FILL_NONE = 0, FILL_SOLID, FILL_ATEN50, FILL_ATEN75, FILL_ATEN25, FILL_HORIZ_LIN_THICK,
     FILL_VERTICAL_LIN_THICK, FILL_DIAG_THICK, FILL_INV_DIAG_THICK, FILL_INTER_DIAG_THICK,
     FILL_THICK_INTER_DIAG, FILL_HORIZ_LINES_THIN, FILL_VERTICAL_LINES_THIN, FILL_DIAG_THIN,
     FILL_INV_DIAG_THIN, FILL_HORIZ_INT_THIN, FILL_HORIZ_INTER_THICK, FILL_ATEN12, FILL_ATEN06
 } fill_option_t;
 
-typedef enum { BORDER_BOTTOM = 0, BORDER_TOP, BORDER_LEFT, BORDER_RIGHT } border_side_t;
+typedef enum : int { BORDER_BOTTOM = 0, BORDER_TOP, BORDER_LEFT, BORDER_RIGHT } border_side_t;
 
-typedef enum {
+typedef enum : int {
     BORDER_NONE = 0, BORDER_THIN, BORDER_MEDIUM, BORDER_DASHED, BORDER_DOTTED, BORDER_THICK,
     BORDER_DOUBLE, BORDER_HAIR
 } border_style_t;
 
 // Font weights 700, 550, 400 and 800.
-typedef enum { BOLDNESS_BOLD = 0, BOLDNESS_HALF, BOLDNESS_NORMAL, BOLDNESS_DOUBLE } boldness_option_t;
+typedef enum : int { BOLDNESS_BOLD = 0, BOLDNESS_HALF, BOLDNESS_NORMAL, BOLDNESS_DOUBLE } boldness_option_t;
 
-typedef enum {
+typedef enum : int {
     UNDERLINE_NONE = 0, UNDERLINE_SINGLE, UNDERLINE_DOUBLE, UNDERLINE_SINGLEACC, UNDERLINE_DOUBLEACC
 } underline_option_t;
 
-typedef enum { SCRIPT_NONE = 0, SCRIPT_SUPER, SCRIPT_SUB } script_option_t;
+typedef enum : int { SCRIPT_NONE = 0, SCRIPT_SUPER, SCRIPT_SUB } script_option_t;
 
-typedef enum {
+typedef enum : int {
     HALIGN_GENERAL = 0, HALIGN_LEFT, HALIGN_CENTER, HALIGN_RIGHT, HALIGN_FILL, HALIGN_JUSTIFY,
     HALIGN_CENTERACCROSS
 } halign_option_t;
 
-typedef enum { VALIGN_TOP = 0, VALIGN_CENTER, VALIGN_BOTTOM, VALIGN_JUSTIFY } valign_option_t;
+typedef enum : int { VALIGN_TOP = 0, VALIGN_CENTER, VALIGN_BOTTOM, VALIGN_JUSTIFY } valign_option_t;
 
 // ORI_TOPBOTTOMTXT is stacked text; the others turn it a quarter.
-typedef enum { ORI_NONE = 0, ORI_TOPBOTTOMTXT, ORI_90NOCLOCKTXT, ORI_90CLOCKTXT } txtori_option_t;
+typedef enum : int { ORI_NONE = 0, ORI_TOPBOTTOMTXT, ORI_90NOCLOCKTXT, ORI_90CLOCKTXT } txtori_option_t;
 
-typedef enum { CELL_BLANK = 0, CELL_STRING, CELL_DOUBLE, CELL_INTEGER } cell_kind_t;
+typedef enum : int { CELL_BLANK = 0, CELL_STRING, CELL_DOUBLE, CELL_INTEGER } cell_kind_t;
 
 // The style record of a cell: font, alignment, borders, fill, and the border
 // flags read back by the wrapper. Every field is one byte or an aligned pair
@@ -213,15 +216,13 @@ public:
 
 private:
     cell_t* place(unsigned16_t row, unsigned16_t col, cell_kind_t kind, const xf_t* format);
-    unsigned32_t* slot(unsigned32_t key) const;
-    void growIndex();
 
     workbook& m_book;
     std::string m_name;
     std::deque<cell_t> m_cells;
-    // Open-addressing index from (row << 8 | col) + 1 to the cell's position.
-    mutable std::vector<unsigned32_t> m_keys;
-    mutable std::vector<unsigned32_t> m_positions;
+    // Per row, its cells ordered by column, each as column << 24 | position
+    // in m_cells (a sheet holds at most 2^24 cells).
+    std::vector<std::vector<unsigned32_t>> m_rows;
     bool m_inOrder = true;     // cells were added in row, column order
     unsigned32_t m_lastKey = 0;
     unsigned16_t m_minRow = 0xFFFF, m_maxRow = 0, m_minCol = 0xFFFF, m_maxCol = 0;
@@ -267,14 +268,14 @@ private:
     struct StringEntry {
         size_t offset;
         unsigned32_t units;
-        unsigned32_t hash;
     };
     void growStringIndex();
 
     std::vector<std::unique_ptr<worksheet>> m_sheets;
     std::vector<char16_t> m_text;
     std::vector<StringEntry> m_strings;
-    std::vector<unsigned32_t> m_stringIndex;   // open addressing: string index + 1
+    // Open addressing: hash << 32 | (string index + 1), 0 for a free slot.
+    std::vector<uint64_t> m_stringIndex;
     std::vector<xf_t> m_formats;
     std::map<xf_t, unsigned32_t> m_formatIndex;
     std::vector<std::string> m_fontNames;

@@ -4,6 +4,35 @@
 
 #include <vector>
 
+namespace {
+
+// One converter per direction and thread, opened on first use: opening one
+// costs more than converting a cell's text.
+class Converter {
+public:
+    Converter(const char* from, const char* to) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // Converts the whole input; false on any error.
+    bool convert(char* in, size_t inBytes, char* out, size_t& outBytes)
+    {
+        if (!ok())
+            return false;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        size_t result = iconv(m_cd, &in, &inBytes, &out, &outBytes);
+        return result != static_cast<size_t>(-1) && inBytes == 0;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+}  // namespace
+
 int code_convert(const char* from, const char* to, char* in, unsigned long& inLeft, char* out,
                  unsigned long& outLeft)
 {
@@ -31,11 +60,11 @@ bool utf8ToUtf16(const char* utf8, size_t bytes, std::u16string& out)
         return true;
     }
     // A UTF-8 byte never yields more than one UTF-16 unit.
-    std::vector<char> buffer(2 * bytes);
-    unsigned long inLeft = bytes;
-    unsigned long outLeft = buffer.size();
-    if (code_convert("UTF-8", "UTF-16LE", const_cast<char*>(utf8), inLeft, buffer.data(), outLeft) == -1
-        || inLeft != 0)
+    thread_local Converter converter("UTF-8", "UTF-16LE");
+    thread_local std::vector<char> buffer;
+    buffer.resize(2 * bytes);
+    size_t outLeft = buffer.size();
+    if (!converter.convert(const_cast<char*>(utf8), bytes, buffer.data(), outLeft))
         return false;
     size_t units = (buffer.size() - outLeft) / 2;
     out.resize(units);
@@ -66,11 +95,10 @@ bool utf16ToUtf8(const char16_t* text, size_t units, std::string& out)
         input[2 * u + 1] = static_cast<char>(text[u] >> 8);
     }
     // One UTF-16 unit gives at most three UTF-8 bytes (a pair gives four).
+    thread_local Converter converter("UTF-16LE", "UTF-8");
     std::vector<char> buffer(3 * units);
-    unsigned long inLeft = input.size();
-    unsigned long outLeft = buffer.size();
-    if (code_convert("UTF-16LE", "UTF-8", input.data(), inLeft, buffer.data(), outLeft) == -1
-        || inLeft != 0)
+    size_t outLeft = buffer.size();
+    if (!converter.convert(input.data(), input.size(), buffer.data(), outLeft))
         return false;
     out.assign(buffer.data(), buffer.size() - outLeft);
     return true;

@@ -41,11 +41,14 @@ bool compressible(const char16_t* text, size_t units)
 
 void writeUnits(Writer& w, const char16_t* text, size_t units, bool compressed)
 {
+    uint8_t* p = w.grow(units * (compressed ? 1 : 2));
     for (size_t i = 0; i < units; ++i) {
-        if (compressed)
-            w.u8(static_cast<uint8_t>(text[i]));
-        else
-            w.u16(text[i]);
+        if (compressed) {
+            p[i] = static_cast<uint8_t>(text[i]);
+        } else {
+            p[2 * i] = static_cast<uint8_t>(text[i]);
+            p[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+        }
     }
 }
 
