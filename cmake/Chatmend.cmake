@@ -24,7 +24,7 @@ set(CHATMEND_TEST_ENV
   QT_QPA_PLATFORM=offscreen
   CHATMEND_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   CHATMEND_BIN_DIR=${CHATMEND_BIN_DIR}
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp
   LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp
