@@ -24,7 +24,7 @@ set(CHATMEND_TEST_ENV
   QT_QPA_PLATFORM=offscreen
   CHATMEND_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   CHATMEND_BIN_DIR=${CHATMEND_BIN_DIR}
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp
   LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp
@@ -54,6 +54,11 @@ function(chatmend_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
     set(env ${CHATMEND_TEST_ENV})
+  endif()
+  if(T_GUI OR T_QTEST OR T_XVFB)
+    # The platform plugins' leaks are suppressed by library name, which needs
+    # the full allocation stacks that only the slow unwinder gives.
+    list(TRANSFORM env REPLACE "^ASAN_OPTIONS=.*" "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
