@@ -34,7 +34,9 @@ QVideoPlayerWidget* QVideoPlayerWidget::GetPlayer()
         s_playerWidget = new QVideoPlayerWidget(nullptr);
         s_hasInstall = true;
         // The window must not outlive the application's media or keep it running.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &QVideoPlayerWidget::destroyPlayer);
+        static const bool connected =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, &QVideoPlayerWidget::destroyPlayer);
+        Q_UNUSED(connected);
     }
     return s_playerWidget;
 }
