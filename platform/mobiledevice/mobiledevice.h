@@ -77,6 +77,9 @@ int AMDeviceNotificationUnsubscribe(am_device_notification* subscription);
 int AMDeviceGetInterfaceType(am_device* device);  // kAMDInterface*
 // The device's UDID; valid as long as the handle.
 const char* AMDeviceGetIdentifier(am_device* device);
+// The handle of the device with that UDID (whether or not it is attached
+// now); null for an empty UDID.
+am_device* AMDeviceLookup(const char* udid);
 
 int AMDeviceConnect(am_device* device);
 int AMDeviceDisconnect(am_device* device);  // also ends an open session

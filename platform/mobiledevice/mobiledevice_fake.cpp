@@ -277,6 +277,13 @@ const char* AMDeviceGetIdentifier(am_device* d)
     return d ? d->udid.c_str() : "";
 }
 
+am_device* AMDeviceLookup(const char* udid)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    const auto it = udid ? g_devices.find(udid) : g_devices.end();
+    return it == g_devices.end() ? nullptr : it->second.get();
+}
+
 int AMDeviceConnect(am_device* d)
 {
     logCall("AMDeviceConnect");

@@ -286,6 +286,11 @@ const char* AMDeviceGetIdentifier(am_device* device)
     return device ? device->udid.c_str() : "";
 }
 
+am_device* AMDeviceLookup(const char* udid)
+{
+    return udid && *udid ? deviceFor(udid) : nullptr;
+}
+
 int AMDeviceConnect(am_device* d)
 {
     if (!d)
