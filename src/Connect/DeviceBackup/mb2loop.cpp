@@ -200,6 +200,13 @@ bool CMB2MessageLoop::SendFileToDevice(const Value& paths)
     const std::vector<Value>& list = paths.is(Value::Type::Array) ? paths.elements() : none;
     for (const Value& path : list) {
         const std::string devicePath = path.is(Value::Type::String) ? path.text() : std::string();
+        if (devicePath.empty()) {
+            // A zero-length name would end the stream: nothing is sent for it.
+            failedCode = kStatusFileError;
+            failedPath.clear();
+            failedText = errorText(EINVAL);
+            continue;
+        }
         if (!m_link.sendUint32(static_cast<uint32_t>(devicePath.size())) ||
             !m_link.sendRaw(devicePath.data(), devicePath.size()))
             return false;
