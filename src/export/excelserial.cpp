@@ -2,31 +2,39 @@
 
 #include "xlsFile.h"
 
+#include <cstring>
+
 using namespace exporttext;
+
+namespace {
+constexpr size_t kBlockNodes = 4096;
+}
 
 CExcelSerialImpl::CExcelSerialImpl() : root(new ExcelSerialNode) {}
 
 CExcelSerialImpl::~CExcelSerialImpl()
 {
-    FreeXlsDoc(root);
+    delete root;  // the other nodes go with their blocks
 }
 
 void CExcelSerialImpl::FreeXlsDoc(ExcelSerialNode* node)
 {
-    if (!node)
-        return;
-    for (ExcelSerialNode* child : node->children)
-        FreeXlsDoc(child);
-    delete node;
+    // Nodes belong to the writer's blocks; only the tree below node is cut.
+    if (node)
+        node->children.clear();
 }
 
 bool CExcelSerialImpl::WriteItemBegin(const char* name, int index)
 {
     if (!name)
         return false;
-    ExcelSerialNode* parent = writeStack.empty() ? root : writeStack.back();
-    auto* node = new ExcelSerialNode;
+    if (m_blocks.empty() || m_blockUsed == kBlockNodes) {
+        m_blocks.emplace_back(new ExcelSerialNode[kBlockNodes]);
+        m_blockUsed = 0;
+    }
+    ExcelSerialNode* node = &m_blocks.back()[m_blockUsed++];
     node->name = name;
+    ExcelSerialNode* parent = writeStack.empty() ? root : writeStack.back();
     const int count = int(parent->children.size());
     const int k = index == -1 ? count : (index < 0 ? 0 : index);
     if (k >= count) {
@@ -34,9 +42,7 @@ bool CExcelSerialImpl::WriteItemBegin(const char* name, int index)
         parent->children.push_back(node);
     } else {
         node->index = k;
-        auto at = parent->children.begin();
-        std::advance(at, k);
-        parent->children.insert(at, node);
+        parent->children.insert(parent->children.begin() + k, node);
     }
     writeStack.push_back(node);
     return true;
@@ -50,11 +56,26 @@ bool CExcelSerialImpl::WriteItemEnd()
     return true;
 }
 
-bool CExcelSerialImpl::add(const char* name, SerialValueType type, std::string text)
+bool CExcelSerialImpl::add(const char* name, SerialValueType type, const std::string& text)
+{
+    return add(name, type, text.data(), text.size());
+}
+
+bool CExcelSerialImpl::add(const char* name, SerialValueType type, const char* text, size_t bytes)
 {
     if (!name || writeStack.empty())
         return false;
-    writeStack.back()->attributes.push_back(SerialValue{name, type, std::move(text)});
+    const size_t nameBytes = std::strlen(name);
+    const long at = long(m_attrs.size());
+    m_attrs.push_back({m_store.size(), m_store.size() + nameBytes, unsigned(nameBytes), unsigned(bytes), type, -1});
+    m_store.append(name, nameBytes);
+    m_store.append(text, bytes);
+    ExcelSerialNode* node = writeStack.back();
+    if (node->lastAttr < 0)
+        node->firstAttr = at;
+    else
+        m_attrs[size_t(node->lastAttr)].next = at;
+    node->lastAttr = at;
     return true;
 }
 
@@ -69,7 +90,12 @@ bool CExcelSerialImpl::WriteInt64_Property(const char* n, long long v) { return 
 bool CExcelSerialImpl::WriteUInt64_Property(const char* n, unsigned long long v) { return add(n, SVT_UINT64, unsignedText(v)); }
 bool CExcelSerialImpl::WriteFloat_Property(const char* n, float v) { return add(n, SVT_FLOAT, doubleText(v)); }
 bool CExcelSerialImpl::WriteDouble_Property(const char* n, double v) { return add(n, SVT_DOUBLE, doubleText(v)); }
-bool CExcelSerialImpl::WriteString_Property(const char* n, const char* v) { return add(n, SVT_STRING, v ? v : ""); }
+
+bool CExcelSerialImpl::WriteString_Property(const char* n, const char* v)
+{
+    const char* text = v ? v : "";
+    return add(n, SVT_STRING, text, std::strlen(text));
+}
 
 bool CExcelSerialImpl::SaveToFile(const char* path)
 {
@@ -91,7 +117,7 @@ void CExcelSerialImpl::SaveXlsDoc(ExcelSerialNode* node)
 {
     if (!node || !m_sheet)
         return;
-    if (!node->attributes.empty()) {
+    if (node->firstAttr >= 0) {
         if (node->index == 0)
             writeRow(*node, true);
         writeRow(*node, false);
@@ -102,6 +128,15 @@ void CExcelSerialImpl::SaveXlsDoc(ExcelSerialNode* node)
     --depth;
 }
 
+void CExcelSerialImpl::setCell(unsigned long col, size_t at, unsigned bytes)
+{
+    // Cell text is cleaned and made UTF-16 here in one pass, straight into
+    // the sheet: UTF-8 as given, emoji kept as surrogate pairs.
+    cleanToUtf16(m_store.data() + at, bytes, kCellUnits, m_units);
+    m_sheet->getWorksheet()->label(static_cast<xlslib_core::unsigned16_t>(row), static_cast<xlslib_core::unsigned16_t>(col),
+                                   m_units.data(), m_units.size());
+}
+
 void CExcelSerialImpl::writeRow(const ExcelSerialNode& node, bool header)
 {
     if (row >= kSheetRows) {
@@ -110,14 +145,15 @@ void CExcelSerialImpl::writeRow(const ExcelSerialNode& node, bool header)
         row = 0;
     }
     unsigned long col = static_cast<unsigned long>(depth / 2);
-    for (const SerialValue& value : node.attributes) {
+    for (long at = node.firstAttr; at >= 0; at = m_attrs[size_t(at)].next) {
+        const ExcelSerialAttr& attr = m_attrs[size_t(at)];
+        if (col >= xlslib_core::MAX_COLUMNS)
+            break;
         if (header) {
-            m_sheet->setText(row, col, cleanText(value.name));
+            setCell(col, attr.name, attr.nameBytes);
             m_sheet->setFontBold(row, col, xlslib_core::BOLDNESS_BOLD);
         } else {
-            std::string text = cleanText(value.text);
-            cutToUtf16Units(text, kCellUnits);
-            m_sheet->setText(row, col, text);
+            setCell(col, attr.text, attr.textBytes);
         }
         ++col;
     }

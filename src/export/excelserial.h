@@ -9,7 +9,7 @@
 #include "serial.h"
 
 #include <deque>
-#include <list>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -18,11 +18,23 @@ namespace xlsFile {
 class XLSFile;
 }
 
+// One stored property; its name and text lie in the writer's text store,
+// the next property of the same item at `next` in the writer's list (-1: none).
+struct ExcelSerialAttr {
+    size_t name;
+    size_t text;
+    unsigned nameBytes;
+    unsigned textBytes;
+    SerialValueType type;
+    long next;
+};
+
 struct ExcelSerialNode {
     int index = 0;  // position among the parent's children when it was added
     std::string name;
-    std::list<SerialValue> attributes;
-    std::list<ExcelSerialNode*> children;
+    long firstAttr = -1;  // its properties, in the order written
+    long lastAttr = -1;
+    std::vector<ExcelSerialNode*> children;
 };
 
 class CExcelSerialImpl final : public IBaseSerial {
@@ -73,13 +85,21 @@ public:
     void FreeXlsDoc(ExcelSerialNode* node);
 
 private:
-    bool add(const char* name, SerialValueType type, std::string text);
+    bool add(const char* name, SerialValueType type, const std::string& text);
+    bool add(const char* name, SerialValueType type, const char* text, size_t bytes);
     void SaveXlsDoc(ExcelSerialNode* node);
     void writeRow(const ExcelSerialNode& node, bool header);
+    void setCell(unsigned long col, size_t at, unsigned bytes);
 
     int row = 0;
     int depth = 0;
     ExcelSerialNode* root;
+    // Nodes live in blocks, names and texts in one store: a chat of a million
+    // messages costs a few large allocations instead of millions of small ones.
+    std::vector<std::unique_ptr<ExcelSerialNode[]>> m_blocks;
+    size_t m_blockUsed = 0;
+    std::string m_store;
+    std::vector<ExcelSerialAttr> m_attrs;
     std::deque<ExcelSerialNode*> readStack;
     std::deque<ExcelSerialNode*> writeStack;
 
@@ -87,4 +107,5 @@ private:
     xlsFile::XLSFile* m_file = nullptr;
     std::unique_ptr<XLSSheet> m_sheet;
     int m_sheets = 0;
+    std::u16string m_units;
 };

@@ -1,5 +1,6 @@
 #include "exporttext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace exporttext {
@@ -48,6 +49,37 @@ size_t decodeOne(const unsigned char* s, size_t n, unsigned& cp)
 
 }  // namespace
 
+// The cleaned code point at s[i] (of n bytes) and the bytes it takes: a
+// well-formed, allowed character as itself, anything else as U+FFFD (one per
+// byte that starts no sequence).
+size_t nextClean(const unsigned char* s, size_t n, size_t i, unsigned& cp)
+{
+    const size_t len = decodeOne(s + i, n - i, cp);
+    if (len == 0) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    if (!allowedInXml(cp))
+        cp = 0xFFFD;
+    return len;
+}
+
+// Walks text as cleaned code points; sink gets the code point and the bytes
+// it came from, and stops the walk by answering false.
+template <typename Sink>
+void walkClean(const char* text, size_t n, Sink sink)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < n) {
+        unsigned cp = 0;
+        const size_t len = nextClean(s, n, i, cp);
+        if (!sink(cp, i, len))
+            return;
+        i += len;
+    }
+}
+
 std::string cleanText(const char* text)
 {
     return text ? cleanText(std::string(text)) : std::string();
@@ -55,52 +87,55 @@ std::string cleanText(const char* text)
 
 std::string cleanText(const std::string& text)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    // Most text is already clean: hand it back untouched.
-    size_t i = 0;
-    unsigned cp = 0;
-    while (i < n) {
-        const size_t len = decodeOne(s + i, n - i, cp);
-        if (len == 0 || !allowedInXml(cp))
-            break;
-        i += len;
-    }
-    if (i == n)
-        return text;
-    std::string out(text, 0, i);
-    while (i < n) {
-        const size_t len = decodeOne(s + i, n - i, cp);
-        if (len == 0) {
-            out += kReplacement;  // one replacement per byte that starts no sequence
-            ++i;
-        } else {
-            if (allowedInXml(cp))
-                out.append(text, i, len);
-            else
-                out += kReplacement;
-            i += len;
-        }
-    }
+    bool clean = true;
+    walkClean(text.data(), text.size(), [&](unsigned cp, size_t at, size_t len) {
+        clean = cp != 0xFFFD || text.compare(at, len, kReplacement) == 0;
+        return clean;
+    });
+    if (clean)
+        return text;  // most text is: hand it back as it is
+    std::string out;
+    out.reserve(text.size() + 8);
+    walkClean(text.data(), text.size(), [&](unsigned cp, size_t at, size_t len) {
+        if (cp == 0xFFFD)
+            out += kReplacement;
+        else
+            out.append(text, at, len);
+        return true;
+    });
     return out;
 }
 
-void cutToUtf16Units(std::string& text, size_t maxUnits)
+void cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, std::u16string& out)
 {
-    if (text.size() <= maxUnits)
-        return;  // a UTF-8 byte never gives more than one UTF-16 unit
-    size_t units = 0;
+    // A UTF-8 byte never gives more than one UTF-16 unit.
+    out.resize(std::min(bytes, maxUnits));
+    char16_t* units = &out[0];
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t u = 0;
     size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        const size_t need = len == 4 ? 2 : 1;
-        if (units + need > maxUnits || i + len > text.size())
+    while (i < bytes) {
+        if (s[i] >= 0x20 && s[i] < 0x7F) {  // printable ASCII, most cell text
+            if (u == maxUnits)
+                break;
+            units[u++] = s[i++];
+            continue;
+        }
+        unsigned cp = 0;
+        const size_t len = nextClean(s, bytes, i, cp);
+        const size_t need = cp > 0xFFFF ? 2 : 1;
+        if (u + need > maxUnits)
             break;
-        units += need;
+        if (cp > 0xFFFF) {
+            cp -= 0x10000;
+            units[u++] = char16_t(0xD800 + (cp >> 10));
+            units[u++] = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            units[u++] = char16_t(cp);
+        }
         i += len;
     }
-    text.resize(i);
+    out.resize(u);
 }
 
 std::string boolText(bool value)

@@ -13,8 +13,9 @@ namespace exporttext {
 std::string cleanText(const char* text);
 std::string cleanText(const std::string& text);
 
-// Cuts UTF-8 text to at most maxUnits UTF-16 units, at a character boundary.
-void cutToUtf16Units(std::string& text, size_t maxUnits);
+// The same cleaning straight into UTF-16 for a spreadsheet cell, cut to at
+// most maxUnits units at a character boundary; out is replaced.
+void cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, std::u16string& out);
 
 // The text of a stored value as the flat and spreadsheet writers print it:
 // bool "1"/"0", integers in decimal, float and double with six decimals.

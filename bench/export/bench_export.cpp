@@ -1,0 +1,80 @@
+// The .xls export of 100,000 chat messages against xlwt writing the same
+// cells in the same run. Prints xls_export_speedup_vs_xlwt: <xlwt / ours>.
+#include "exportsource.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kChats = 100;
+constexpr int kPerChat = 1000;
+
+// The same texts as xlwt_reference.py makes.
+void fill(ExportSource& source)
+{
+    char buf[128];
+    for (int c = 0; c < kChats; ++c) {
+        std::snprintf(buf, sizeof buf, "49151%07d@s.whatsapp.net", c);
+        CWhatsappChunk& chat = source.addChat("Chat " + std::to_string(c), buf);
+        for (int m = 0; m < kPerChat; ++m) {
+            char when[32];
+            std::snprintf(when, sizeof when, "2014-01-%02d %02d:%02d:%02d", 1 + m % 28, m % 24, m % 60,
+                          (m * 7) % 60);
+            std::snprintf(buf, sizeof buf, "message %d of chat %d, with a few more words", m, c);
+            ExportSource::addMessage(chat, when, m % 2 ? "Sent" : "Received", buf);
+        }
+    }
+}
+
+double oursSeconds(ExportSource& source, const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!source.Save(path.c_str()))
+        std::fprintf(stderr, "export failed\n");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double xlwtSeconds(const std::string& path)
+{
+    const std::string script = std::string(CHATMEND_SOURCE_DIR) + "/bench/export/xlwt_reference.py";
+    std::string out;
+    const std::string command = std::string(testsupport::debianPython()) + " '" + script + "' '" + path + "' " +
+                                std::to_string(kChats) + " " + std::to_string(kPerChat);
+    if (testsupport::runCommand(command, &out) != 0)
+        return -1;
+    return std::atof(out.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    testsupport::TempDir dir;
+    ExportSource source(RECOVER_WHATSAPP);
+    fill(source);
+
+    // Each side at its best: a warm-up export, then the fastest of several
+    // runs; xlwt's own timer leaves out the interpreter's start.
+    oursSeconds(source, dir.file("ours.xls"));
+    double ours = 1e9;
+    for (int round = 0; round < 5; ++round)
+        ours = std::min(ours, oursSeconds(source, dir.file("ours.xls")));
+    double theirs = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double t = xlwtSeconds(dir.file("xlwt.xls"));
+        if (t < 0) {
+            std::fprintf(stderr, "xlwt reference failed\n");
+            return 1;
+        }
+        theirs = std::min(theirs, t);
+    }
+    std::fprintf(stderr, "ours %.1f ms, xlwt %.1f ms\n", ours * 1000, theirs * 1000);
+    std::printf("xls_export_speedup_vs_xlwt: %.2f\n", theirs / ours);
+    return 0;
+}
