@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ struct State {
 
 std::mutex g_lock;
 std::shared_ptr<State> g_last;
+std::vector<std::shared_ptr<State>> g_all;
 int g_made = 0;
 bool g_newFails = false;
 
@@ -68,18 +70,24 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-void sendReport(bool finished, double progress, int error)
+void sendReport(std::shared_ptr<State> state, bool evenDeleted, bool finished, double progress, int error)
 {
     std::thread([=] {
         std::lock_guard<std::mutex> guard(g_lock);
-        if (!g_last || g_last->deleted || !g_last->callback)
+        if (!state || (state->deleted && !evenDeleted) || !state->callback)
             return;
         BackUpProgressInfo info{};
         info.finished = finished;
         info.progress = progress;
         info.error = error;
-        g_last->callback(g_last->context, info);
+        state->callback(state->context, info);
     }).join();
+}
+
+std::shared_ptr<State> last()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_last;
 }
 
 }  // namespace
@@ -91,6 +99,7 @@ IBackUp* BackUpNew(const char* udid)
         return nullptr;
     g_last = std::make_shared<State>();
     g_last->udid = udid;
+    g_all.push_back(g_last);
     ++g_made;
     return new FakeBackUp(g_last);
 }
@@ -107,6 +116,7 @@ void reset()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_last.reset();
+    g_all.clear();
     g_made = 0;
     g_newFails = false;
 }
@@ -118,8 +128,19 @@ bool lastStarted() { std::lock_guard<std::mutex> g(g_lock); return g_last && g_l
 bool lastStopped() { std::lock_guard<std::mutex> g(g_lock); return g_last && g_last->stopped; }
 bool lastDeleted() { std::lock_guard<std::mutex> g(g_lock); return g_last && g_last->deleted; }
 
-void progress(double percent) { sendReport(false, percent, 0); }
-void finish() { sendReport(true, 100.0, 0); }
-void fail(int error) { sendReport(false, 0.0, error); }
+void progress(double percent) { sendReport(last(), false, false, percent, 0); }
+void finish() { sendReport(last(), false, true, 100.0, 0); }
+void fail(int error) { sendReport(last(), false, false, 0.0, error); }
+
+void lateReport(int index, bool finished, int error)
+{
+    std::shared_ptr<State> state;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (index >= 0 && index < static_cast<int>(g_all.size()))
+            state = g_all[index];
+    }
+    sendReport(state, true, finished, finished ? 100.0 : 0.0, error);
+}
 
 }  // namespace backuplibfake

@@ -22,5 +22,8 @@ bool lastDeleted();
 void progress(double percent);
 void finish();
 void fail(int error);
+// A report from the index-th object made (0 first), even one already
+// deleted: a library that misbehaves.
+void lateReport(int index, bool finished, int error);
 
 }  // namespace backuplibfake

@@ -15,7 +15,7 @@
 struct am_device;
 struct am_service_connection;
 
-class CDeviceBackup : public IBackup {
+class CDeviceBackup final : public IBackup {
 public:
     CDeviceBackup();
     ~CDeviceBackup();  // stops the backup and waits for its thread

@@ -83,8 +83,6 @@ void CDeviceBackupUseLib::abandonCurrent()
     m_backup = nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
     settleLocked(m_generation);
-    delete m_context;
-    m_context = nullptr;
 }
 
 void CDeviceBackupUseLib::settleLocked(uint64_t gen)
@@ -156,7 +154,8 @@ bool CDeviceBackupUseLib::BackupStart(void* device, const char* udid)
             m_info.error = -1;
             return false;
         }
-        m_context = context = new Report{this, m_generation};
+        m_contexts.emplace_back(new Report{this, m_generation});
+        context = m_contexts.back().get();
     }
     // Not under the lock: the first report may come at once from the library's thread.
     m_backup->Start(callback, context);

@@ -13,10 +13,12 @@
 #include "ibackup.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-class CDeviceBackupUseLib : public IBackup {
+class CDeviceBackupUseLib final : public IBackup {
 public:
     CDeviceBackupUseLib();
     ~CDeviceBackupUseLib();
@@ -47,10 +49,12 @@ private:
     BackUpProgressInfo m_info{};
     bool m_stopped = false;
     std::string m_udid;
-    std::mutex m_lock;      // m_info, m_generation, m_settled, m_context
+    std::mutex m_lock;      // m_info, m_generation, m_settled
     uint64_t m_generation = 0;
     bool m_settled = true;  // the folders of the current backup have been put back
-    Report* m_context = nullptr;
+    // The contexts handed to the library; kept while this object lives, so
+    // even a late report finds its context (and is then ignored).
+    std::vector<std::unique_ptr<Report>> m_contexts;
 };
 
 // The one device backup of the program.

@@ -1,0 +1,219 @@
+// The mobilebackup2 client from connection to result: over a socketpair on
+// the fake device layer, and over a socket through libimobiledevice and the
+// emulator.
+
+#include "DeviceBackup.h"
+#include "backuprig.h"
+#include "devemu.h"
+#include "plistvalue.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using backuptest::kUdid;
+using devemu::BackupDevice;
+using plist::Value;
+
+const std::string U = kUdid;
+
+// A whole backup as a device makes it: create the snapshot, upload files,
+// Status.plist, then success.
+void deviceBackup(BackupDevice& d, const std::vector<std::pair<std::string, std::string>>& files,
+                  std::string* request, const char* snapshotState = "finished")
+{
+    if (!d.handshake())
+        return;
+    d.receiveRequest(request);
+    int code = 0;
+    d.send(BackupDevice::message("DLMessageCreateDirectory", Value::string(U + "/Snapshot")));
+    d.receiveStatus(&code);
+    std::string stream;
+    for (const auto& file : files)
+        stream += BackupDevice::uploadFile("HomeDomain/" + file.first, U + "/Snapshot/" + file.first, file.second);
+    Value status = Value::dictionary();
+    status.set("SnapshotState", Value::string(snapshotState));
+    status.set("IsFullBackup", Value::boolean(true));
+    std::string statusBytes;
+    plist::write(status, plist::Format::Xml, &statusBytes);
+    stream += BackupDevice::uploadFile("Status.plist", U + "/Snapshot/Status.plist", statusBytes);
+    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(50.0)));
+    d.sendRaw(stream + BackupDevice::uint32(0));
+    d.receiveStatus(&code);
+    // The snapshot becomes the backup.
+    Value moves = Value::dictionary();
+    for (const auto& file : files)
+        moves.set(U + "/Snapshot/" + file.first, Value::string(U + "/" + file.first));
+    moves.set(U + "/Snapshot/Status.plist", Value::string(U + "/Status.plist"));
+    d.send(BackupDevice::message("DLMessageMoveItems", moves));
+    d.receiveStatus(&code);
+    backuptest::finishScript(d);
+}
+
+void fillDevice(am_device* dev)
+{
+    mdfake::setValue(dev, "UniqueDeviceID", Value::string(kUdid));
+    mdfake::setValue(dev, "DeviceName", Value::string("Ann's iPhone"));
+    mdfake::setValue(dev, "ProductType", Value::string("iPhone5,2"));
+    mdfake::setValue(dev, "ProductVersion", Value::string("7.1.2"));
+    mdfake::setValue(dev, "BuildVersion", Value::string("11D257"));
+    mdfake::setValue(dev, "SerialNumber", Value::string("F2LMX0ABCD"));
+    mdfake::setValue(dev, "IMEI", Value::string("013972006789012"));
+    mdfake::setFile(dev, "/iTunes_Control/iTunes/iTunesPrefs", "prefs bytes");
+}
+
+bool waitEnded(CDeviceBackup& b)
+{
+    return testsupport::waitFor([&] { return !b.IsBackuping(); }, 60000);
+}
+
+TEST(BackupClient, WholeBackupOverASocketpair)
+{
+    testsupport::TempDir target;
+    backuptest::ServicePair pair;  // resets the fake and scripts the service
+    fillDevice(pair.device);
+    mdfake::setSessionOpen(pair.device, false);
+    // The client starts the service itself: give it a fresh pair.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    std::string request;
+    std::thread device([&] {
+        BackupDevice d(fds[1]);
+        deviceBackup(d, {{"aa/file1", std::string(70000, 'x')}, {"bb/file2", "two"}}, &request);
+    });
+    CDeviceBackup backup;
+    std::vector<double> progress;
+    backup.setProgressListener([&](double p) { progress.push_back(p); });
+    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
+    EXPECT_FALSE(backup.BackupStart(pair.device, target.path().c_str())) << "one backup at a time";
+    ASSERT_TRUE(waitEnded(backup));
+    device.join();
+    ::close(fds[1]);
+    EXPECT_EQ(request, "Backup");
+    EXPECT_TRUE(backup.IsCompleted());
+    EXPECT_EQ(backup.LastError(), 0);
+    EXPECT_EQ(progress, std::vector<double>{50.0});
+    const std::string folder = target.path() + "/" + kUdid;
+    EXPECT_EQ(backup.GetBackup(), folder);
+    EXPECT_EQ(testsupport::readFile(folder + "/aa/file1"), std::string(70000, 'x'));
+    EXPECT_EQ(testsupport::readFile(folder + "/bb/file2"), "two");
+
+    Value info;
+    ASSERT_TRUE(plist::parseFile(folder + "/Info.plist", &info));
+    EXPECT_EQ(info.find("Device Name")->text(), "Ann's iPhone");
+    EXPECT_EQ(info.find("Display Name")->text(), "Ann's iPhone");
+    EXPECT_EQ(info.find("Product Type")->text(), "iPhone5,2");
+    EXPECT_EQ(info.find("Product Version")->text(), "7.1.2");
+    EXPECT_EQ(info.find("Build Version")->text(), "11D257");
+    EXPECT_EQ(info.find("Serial Number")->text(), "F2LMX0ABCD");
+    EXPECT_EQ(info.find("Target Identifier")->text(), kUdid);
+    EXPECT_EQ(info.find("Unique Identifier")->text(), kUdid);
+    EXPECT_EQ(info.find("Target Type")->text(), "Device");
+    EXPECT_EQ(info.find("GUID")->text(), "---");
+    EXPECT_EQ(info.find("IMEI")->text(), "013972006789012");
+    EXPECT_EQ(info.find("ICCID"), nullptr) << "no ICCID on this device";
+    EXPECT_EQ(info.find("Phone Number"), nullptr);
+    EXPECT_TRUE(info.find("Last Backup Date")->is(Value::Type::Date));
+    EXPECT_EQ(info.find("iTunes Files")->find("iTunesPrefs")->bytes(), "prefs bytes");
+    EXPECT_EQ(info.find("iTunes Version")->text(), "10.5.2");
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((folder + "/Info.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(BackupClient, WrongReadyMessageEndsBeforeInfoPlist)
+{
+    testsupport::TempDir target;
+    backuptest::ServicePair pair;
+    fillDevice(pair.device);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    std::thread device([&] {
+        BackupDevice d(fds[1]);
+        d.send(BackupDevice::message("DLMessageVersionExchange", Value::integer(300), Value::integer(0)));
+        Value reply;
+        d.receive(&reply);
+        d.send(BackupDevice::message("DLMessageNotReady"));
+    });
+    CDeviceBackup backup;
+    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(waitEnded(backup));
+    device.join();
+    ::close(fds[1]);
+    EXPECT_FALSE(backup.IsCompleted());
+    EXPECT_NE(backup.LastError(), 0);
+    struct stat st;
+    EXPECT_NE(::stat((target.path() + "/" + kUdid).c_str(), &st), 0) << "no backup folder made";
+}
+
+TEST(BackupClient, UnusableUdidIsRefused)
+{
+    testsupport::TempDir target;
+    backuptest::ServicePair pair;
+    fillDevice(pair.device);
+    mdfake::setValue(pair.device, "UniqueDeviceID", Value::string("../../escape"));
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    std::thread device([&] {
+        BackupDevice d(fds[1]);
+        d.handshake();
+        char byte;
+        ::recv(fds[1], &byte, 1, 0);  // nothing more comes
+    });
+    CDeviceBackup backup;
+    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(waitEnded(backup));
+    ::shutdown(fds[1], SHUT_RDWR);
+    device.join();
+    ::close(fds[1]);
+    EXPECT_FALSE(backup.IsCompleted());
+    struct stat st;
+    EXPECT_NE(::stat((target.path() + "/../escape").c_str(), &st), 0);
+}
+
+TEST(BackupClient, StopWhileTheDeviceIsSilent)
+{
+    testsupport::TempDir target;
+    backuptest::ServicePair pair;
+    fillDevice(pair.device);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    std::thread device([&] {
+        BackupDevice d(fds[1]);
+        std::string request;
+        d.handshake();
+        d.receiveRequest(&request);
+        char byte;
+        ::recv(fds[1], &byte, 1, 0);  // silent until the client goes
+    });
+    auto* backup = new CDeviceBackup;
+    ASSERT_TRUE(backup->BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !backup->GetBackup().empty(); }, 60000));
+    backup->BackupStop();
+    ASSERT_TRUE(waitEnded(*backup));
+    EXPECT_FALSE(backup->IsCompleted());
+    delete backup;
+    ::shutdown(fds[1], SHUT_RDWR);
+    device.join();
+    ::close(fds[1]);
+}
+
+TEST(BackupClient, NullArgumentsStartNothing)
+{
+    CDeviceBackup backup;
+    EXPECT_FALSE(backup.BackupStart(nullptr, "/tmp"));
+    EXPECT_FALSE(backup.BackupStart(reinterpret_cast<void*>(1), nullptr));
+    EXPECT_FALSE(backup.IsBackuping());
+    EXPECT_FALSE(backup.BackupPause());
+    EXPECT_TRUE(backup.BackupResume());
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The backup driver's folder arrangement around the backup library (the fake
+// library here): the user's own backup U is set aside as U_user while the
+// library updates the kept copy at U, and everything is put back when the
+// backup ends, whichever way it ends.
+
+#include "backuplib_fake.h"
+#include "cdevicebackupuselib.h"
+#include "testsupport.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kUdid = "0e1d2c3b4a5968778695a4b3c2d1e0f102132435";
+const std::string kLibraryFile = "written-by-library";
+
+// What a folder holds: the text of its "who" file ("" when none), and
+// whether the library wrote into it.
+struct Holds {
+    std::string who;
+    bool library = false;
+    bool operator==(const Holds& o) const { return who == o.who && library == o.library; }
+};
+using Layout = std::map<std::string, Holds>;  // "U", "K", "S" -> contents
+
+std::ostream& operator<<(std::ostream& os, const Layout& layout)
+{
+    for (const auto& entry : layout)
+        os << entry.first << "{" << entry.second.who << (entry.second.library ? "+lib" : "") << "} ";
+    return os;
+}
+
+class Folders {
+public:
+    Folders()
+    {
+        ::setenv("HOME", home.path().c_str(), 1);
+        root = home.path() + "/Library/Application Support/MobileSync/Backup/";
+        testsupport::runCommand("mkdir -p '" + root + "'");
+    }
+    std::string path(const std::string& which) const
+    {
+        if (which == "U")
+            return root + kUdid;
+        if (which == "K")
+            return root + "Corvane_" + kUdid;
+        return root + kUdid + "_user";
+    }
+    void make(const std::string& which, const std::string& who, bool marker = false)
+    {
+        ASSERT_EQ(::mkdir(path(which).c_str(), 0700), 0);
+        testsupport::writeFile(path(which) + "/who", who);
+        if (marker)
+            testsupport::writeFile(path(which) + "/" + CDeviceBackupUseLib::keptMarker(), kUdid);
+    }
+    Layout layout() const
+    {
+        Layout l;
+        for (const char* which : {"U", "K", "S"}) {
+            struct stat st;
+            if (::lstat(path(which).c_str(), &st) != 0)
+                continue;
+            Holds h;
+            h.who = testsupport::readFile(path(which) + "/who");
+            h.library = ::lstat((path(which) + "/" + kLibraryFile).c_str(), &st) == 0;
+            l[which] = h;
+        }
+        return l;
+    }
+
+    testsupport::TempDir home;
+    std::string root;
+};
+
+struct Start {
+    const char* name;
+    Layout before;
+    bool keptMarkerAtU;  // U is a kept copy left by an interrupted run
+    bool starts;
+    Layout running;
+    Layout after;
+};
+
+const Holds kUser{"user", false};
+const Holds kStale{"stale", false};
+const Holds kKept{"kept", false};
+const Holds kLib{"", true};
+const Holds kKeptLib{"kept", true};
+
+const Start kStarts[] = {
+    {"none", {}, false, true, {{"U", kLib}}, {{"K", kLib}}},
+    {"U", {{"U", kUser}}, false, true, {{"U", kLib}, {"S", kUser}}, {{"U", kUser}, {"K", kLib}}},
+    {"kept", {{"K", kKept}}, false, true, {{"U", kKeptLib}}, {{"K", kKeptLib}}},
+    {"U and kept", {{"U", kUser}, {"K", kKept}}, false, true, {{"U", kKeptLib}, {"S", kUser}},
+     {{"U", kUser}, {"K", kKeptLib}}},
+    {"U and a stale U_user", {{"U", kUser}, {"S", kStale}}, false, false, {{"U", kUser}, {"S", kStale}},
+     {{"U", kUser}, {"S", kStale}}},
+    {"U_user only", {{"S", kStale}}, false, true, {{"U", kLib}, {"S", kStale}}, {{"U", kStale}, {"K", kLib}}},
+    {"kept left at U", {{"U", kKept}}, true, true, {{"U", kKeptLib}}, {{"K", kKeptLib}}},
+    {"kept left at U, user aside", {{"U", kKept}, {"S", kUser}}, true, true, {{"U", kKeptLib}, {"S", kUser}},
+     {{"U", kUser}, {"K", kKeptLib}}},
+};
+
+enum class End { Finish, Fail, Stop, Quit };
+
+class Arrangement : public ::testing::TestWithParam<End> {
+protected:
+    void SetUp() override { backuplibfake::reset(); }
+};
+
+TEST_P(Arrangement, EveryStartingLayout)
+{
+    const End end = GetParam();
+    for (const Start& start : kStarts) {
+        SCOPED_TRACE(start.name);
+        backuplibfake::reset();
+        Folders f;
+        for (const auto& entry : start.before)
+            f.make(entry.first, entry.second.who, start.keptMarkerAtU && entry.first == "U");
+        auto* backup = new CDeviceBackupUseLib;
+        EXPECT_EQ(backup->BackupStart(nullptr, kUdid.c_str()), start.starts);
+        EXPECT_EQ(f.layout(), start.running) << "while running";
+        if (!start.starts) {
+            EXPECT_EQ(backuplibfake::objectsMade(), 0);
+            EXPECT_FALSE(backup->IsBackuping());
+            delete backup;
+            EXPECT_EQ(f.layout(), start.before);
+            continue;
+        }
+        EXPECT_TRUE(backup->IsBackuping());
+        EXPECT_FALSE(backup->IsCompleted());
+        backuplibfake::progress(40);
+        EXPECT_DOUBLE_EQ(backup->GetBackupProgress(), 40);
+        EXPECT_EQ(f.layout(), start.running);
+        switch (end) {
+        case End::Finish: backuplibfake::finish(); break;
+        case End::Fail: backuplibfake::fail(-5); break;
+        case End::Stop:
+            EXPECT_TRUE(backup->BackupStop());
+            EXPECT_TRUE(backuplibfake::lastStopped());
+            backuplibfake::fail(-1);  // the library ends a stopped backup with an error
+            break;
+        case End::Quit: break;  // the program ends while the backup runs
+        }
+        if (end == End::Quit) {
+            delete backup;
+            EXPECT_TRUE(backuplibfake::lastDeleted());
+            EXPECT_EQ(f.layout(), start.after) << "after quitting";
+            continue;
+        }
+        EXPECT_EQ(f.layout(), start.after) << "after the end";
+        EXPECT_FALSE(backup->IsBackuping());
+        EXPECT_EQ(backup->IsCompleted(), end == End::Finish);
+        // Later calls change nothing.
+        backup->IsCompleted();
+        backup->IsCompleted();
+        EXPECT_EQ(f.layout(), start.after);
+        delete backup;
+        EXPECT_EQ(f.layout(), start.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, Arrangement, ::testing::Values(End::Finish, End::Fail, End::Stop, End::Quit));
+
+TEST(DeviceBackupUseLib, EmptyUdidStartsNothing)
+{
+    backuplibfake::reset();
+    Folders f;
+    f.make("U", "user");
+    CDeviceBackupUseLib backup;
+    EXPECT_FALSE(backup.BackupStart(nullptr, ""));
+    EXPECT_FALSE(backup.BackupStart(nullptr, nullptr));
+    EXPECT_FALSE(backup.BackupStart(nullptr, "../evil"));
+    EXPECT_EQ(backuplibfake::objectsMade(), 0);
+    EXPECT_EQ(f.layout(), (Layout{{"U", kUser}}));
+    EXPECT_FALSE(backup.BackupStop()) << "no backup was started";
+    EXPECT_FALSE(backup.BackupPause());
+    EXPECT_FALSE(backup.BackupResume());
+    EXPECT_EQ(backup.GetBackup(), f.root + "Corvane_");
+}
+
+TEST(DeviceBackupUseLib, BackupFolderAndSnapshotAfterStop)
+{
+    backuplibfake::reset();
+    Folders f;
+    CDeviceBackupUseLib backup;
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    EXPECT_EQ(backup.GetBackup(), f.root + "Corvane_" + kUdid);
+    backup.BackupStop();
+    EXPECT_EQ(backup.GetBackup(), f.root + "Corvane_" + kUdid + "/Snapshot");
+}
+
+TEST(DeviceBackupUseLib, LibraryThatCannotStartPutsFoldersBack)
+{
+    backuplibfake::reset();
+    Folders f;
+    f.make("U", "user");
+    f.make("K", "kept");
+    backuplibfake::setNewFails(true);
+    CDeviceBackupUseLib backup;
+    EXPECT_FALSE(backup.BackupStart(nullptr, kUdid.c_str()));
+    EXPECT_EQ(f.layout(), (Layout{{"U", kUser}, {"K", kKept}}));
+    EXPECT_FALSE(backup.IsBackuping());
+}
+
+TEST(DeviceBackupUseLib, SecondStartAfterCompletionIsFresh)
+{
+    backuplibfake::reset();
+    Folders f;
+    f.make("U", "user");
+    CDeviceBackupUseLib backup;
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    backuplibfake::finish();
+    ASSERT_TRUE(backup.IsCompleted());
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    EXPECT_TRUE(backup.IsBackuping());
+    EXPECT_FALSE(backup.IsCompleted()) << "the old result is not taken for the new backup";
+    EXPECT_DOUBLE_EQ(backup.GetBackupProgress(), 0);
+    EXPECT_EQ(f.layout(), (Layout{{"U", kLib}, {"S", kUser}}));
+    EXPECT_EQ(backuplibfake::objectsMade(), 2);
+}
+
+TEST(DeviceBackupUseLib, LateReportOfAnEarlierBackupIsIgnored)
+{
+    backuplibfake::reset();
+    Folders f;
+    f.make("U", "user");
+    CDeviceBackupUseLib backup;
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));  // the first is abandoned
+    const Layout running = f.layout();
+    backuplibfake::lateReport(0, true, 0);
+    backuplibfake::lateReport(0, false, -3);
+    EXPECT_TRUE(backup.IsBackuping());
+    EXPECT_FALSE(backup.IsCompleted());
+    EXPECT_EQ(f.layout(), running);
+    backuplibfake::finish();
+    EXPECT_TRUE(backup.IsCompleted());
+    EXPECT_EQ(f.layout(), (Layout{{"U", kUser}, {"K", kLib}}));
+}
+
+}  // namespace
