@@ -1,6 +1,7 @@
 // The catalogue of backups on disk over a tree of fixture backups.
 #include "backupfixture.h"
 #include "itunesrecoverythread.h"
+#include "modelnames.h"
 #include "parseplist.h"
 #include "qdevicemgr.h"
 #include "testsupport.h"
@@ -241,4 +242,22 @@ TEST(Catalogue, ParsePListAndKeeper) {
     ASSERT_NE(keeper.get(), nullptr);
     EXPECT_EQ(keeper.get()->find("Device Name")->text(), "Test iPhone");
     CFObjectHandleKeeper none(nullptr);
+}
+
+// The main window labels a backup "<device>'s <model>   <date>"; the model
+// comes from the product type the catalogue read.
+TEST(Catalogue, ProductTypesGiveModelNames) {
+    testsupport::TempDir dir;
+    Backup known = described("known");
+    Backup unknown = described("unknown");
+    unknown.info.productType = "iPhone99,9";
+    std::string error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), known, nullptr, &error)) << error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), unknown, nullptr, &error)) << error;
+    QDeviceMgr mgr;
+    mgr.Search(dir.path().c_str());
+    ASSERT_EQ(mgr.GetDeviceCount(), 2);
+    EXPECT_EQ(GetiOStype(QString::fromStdString(mgr.GetDevice(0)->GetProductType())), "iPhone 5");
+    EXPECT_EQ(GetiOStype(QString::fromStdString(mgr.GetDevice(1)->GetProductType())),
+              "Unable to identify the device!");
 }
