@@ -49,13 +49,3 @@ void XLSFile::setFilePath(const std::string& path)
 }
 
 }  // namespace xlsFile
-
-namespace xlsFile {
-
-// Importing an existing file is not available yet: the workbook stays empty,
-// as it does for a file that cannot be read.
-void XLSFile::importFile(const std::string&)
-{
-}
-
-}  // namespace xlsFile
