@@ -261,3 +261,59 @@ TEST(VcfWriter, NonStringRecordsRepeatThePreviousCard)
         "TEL;CELL;VOICE;CHARSET=UTF-8:T\nEND:VCARD\n";
     EXPECT_EQ(readFile(path), card + card);
 }
+
+TEST(CleanText, Table)
+{
+    const std::string R = kReplacement;
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "abc", "abc"},
+        {"kept controls", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"other controls", std::string("\x00\x08\x0B\x0C\x0E\x1F", 6), R + R + R + R + R + R},
+        {"noncharacters", "\xEF\xBF\xBE\xEF\xBF\xBF", R + R},
+        {"replacement stays", R, R},
+        {"overlong", "\xC0\xAF", R + R},
+        {"surrogate", "\xED\xA0\x80", R + R + R},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
+        {"cut sequence", "\xE2\x82", R + R},
+        {"lone continuation", "\x80x", R + "x"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exporttext::cleanText(c.in), c.out) << c.what;
+    EXPECT_EQ(exporttext::cleanText(nullptr), "");
+}
+
+TEST(CleanText, Utf16CellsAreCutAtACharacterBoundary)
+{
+    std::u16string units;
+    const std::string emojiAtEnd = std::string(5, 'a') + "\xF0\x9F\x98\x80";
+    exporttext::cleanToUtf16(emojiAtEnd.data(), emojiAtEnd.size(), 6, units);
+    EXPECT_EQ(units, u"aaaaa");  // the pair does not fit: it goes whole
+    exporttext::cleanToUtf16(emojiAtEnd.data(), emojiAtEnd.size(), 7, units);
+    EXPECT_EQ(units, u"aaaaa\U0001F600");
+    const std::string mixed = "\xC3\xA9\x01\xFF";
+    exporttext::cleanToUtf16(mixed.data(), mixed.size(), 100, units);
+    EXPECT_EQ(units, u"\u00E9\uFFFD\uFFFD");
+}
+
+TEST(XlsLayout, LongCellWithAnEmojiAtTheLimit)
+{
+    TempDir dir;
+    ExportSource s(RECOVER_CONTACT);
+    s.addContact("1", std::string(32766, 'a') + "\xF0\x9F\x98\x80" + "tail", "p", "t");
+    const QJsonArray sheets = xlsSheets(s, dir);
+    ASSERT_EQ(sheets.size(), 1);
+    bool seen = false;
+    for (const Cell& c : cellsOf(sheets[0].toObject())) {
+        if (c.row == 1 && c.col == 2) {
+            EXPECT_EQ(c.text, std::string(32766, 'a'));
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+}
