@@ -6,6 +6,7 @@
 #include "carverinternal.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace carver {
 namespace {
@@ -81,28 +82,37 @@ void cutJidFirst(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
 
 }  // namespace
 
-// Every match has the JID type 0x45 at p+6 or p+7 and a zero two bytes
-// before it (b[p+2] or b[p+3]), so the scan skips to those pairs and tests
-// the one or two offsets each can belong to, in increasing order.
-void scanWhatsAppJidLast(const ByteView& b, RecordArray<WhatsAppInfo>& out)
+// Every JID-last match has the JID type 0x45 at p+6 or p+7 and a zero two
+// bytes before it (b[p+2] or b[p+3]); every JID-first match has 0x04 0x45 at
+// p+4. One pass finds those pairs and tests the offsets each can belong to.
+// JID-last records are cut as they are found; the JID-first offsets are kept
+// and cut afterwards, so the records keep the order of the two scans.
+void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
 {
-    int64_t next = 0;   // the smallest offset not tested yet
-    b.forEachPair(kJidType, -4, 0x00, 6, b.size(), [&](int64_t q) {
-        for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
-            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
-                cutJidLast(b, p, out);
-        next = q - 5;
-    });
-}
-
-// Every match has 0x04 0x45 at p+4.
-void scanWhatsAppJidFirst(const ByteView& b, RecordArray<WhatsAppInfo>& out)
-{
-    b.forEachPair(kJidType, -1, 0x04, 5, b.size(), [&](int64_t q) {
-        const int64_t p = q - 5;
-        if (p + 11 <= b.size() && isJidFirstAt(b, p) && out.hasRoom())
-            cutJidFirst(b, p, out);
-    });
+    int64_t next = 0;   // the smallest JID-last offset not tested yet
+    std::vector<int64_t> jidFirst;
+    b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, 6, b.size(),
+        [&](int64_t q) {
+            for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
+                if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
+                    cutJidLast(b, p, out);
+            next = q - 5;
+        },
+        [&](int64_t q) {
+            const int64_t p = q - 5;
+            // The array's count only grows, so offsets past its room now are never cut.
+            const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
+            if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p))
+                jidFirst.push_back(p);
+        });
+    // q = 5 (p = 0) lies below the JID-last scan's first key position.
+    if (b.at(5) == kJidType && b.at(4) == 0x04 && 11 <= b.size() && isJidFirstAt(b, 0))
+        jidFirst.insert(jidFirst.begin(), 0);
+    for (int64_t p : jidFirst) {
+        if (!out.hasRoom())
+            break;
+        cutJidFirst(b, p, out);
+    }
 }
 
 namespace {
@@ -151,8 +161,7 @@ int searchDeleteData(const char* version, const char* backupDir,
     // One file in memory at a time: each is read, scanned and released.
     {
         const FileBytes file = FileBytes::load(pathOf(backupDir, backupnames::WHATSAPP_CHATS));
-        scanWhatsAppJidLast(file.view(), whatsAppArray);
-        scanWhatsAppJidFirst(file.view(), whatsAppArray);
+        scanWhatsApp(file.view(), whatsAppArray);
     }
     if (cls == 0)
         return 1;

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CARVER_HAVE_AVX2_PATH 1
+#endif
 
 namespace carver {
 
@@ -80,7 +84,99 @@ public:
             visitIfPair(q, a, off, b, visit);
     }
 
+    // One pass for two pair searches that share the key byte a: calls
+    // visitB(q) where at(q + offB) == b and visitC(q) where at(q + offC) == c,
+    // in increasing q (visitB first when both hold).
+    template <class VisitB, class VisitC>
+    void forEachKeyPair(uint8_t a, int64_t offB, uint8_t b, int64_t offC, uint8_t c, int64_t from, int64_t to,
+                        VisitB&& visitB, VisitC&& visitC) const
+    {
+        if (from < 0)
+            from = 0;
+        if (to > m_len)
+            to = m_len;
+        int64_t q = from;
+        auto one = [&](int64_t i) {
+            if (at(i) != a)
+                return;
+            if (at(i + offB) == b)
+                visitB(i);
+            if (at(i + offC) == c)
+                visitC(i);
+        };
+#if defined(__SSE2__)
+        if (isWholeBuffer() && offB <= 0 && offC <= 0) {
+            const int64_t first = -(offB < offC ? offB : offC);
+            for (; q < to && q < first; ++q)
+                one(q);
+#if defined(CARVER_HAVE_AVX2_PATH)
+            if (cpuHasAvx2())
+                q = keyPairsAvx2(q, to, a, offB, b, offC, c, one);
+#endif
+            const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+            const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+            const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+            for (; q + 16 <= to; q += 16) {
+                const __m128i x = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_buf + q)), va);
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_buf + q + offB));
+                const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_buf + q + offC));
+                const __m128i hits = _mm_and_si128(x, _mm_or_si128(_mm_cmpeq_epi8(y, vb), _mm_cmpeq_epi8(z, vc)));
+                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+                while (mask) {
+                    one(q + __builtin_ctz(mask));
+                    mask &= mask - 1;
+                }
+            }
+        }
+#endif
+        for (; q < to; ++q)
+            one(q);
+    }
+
 private:
+#if defined(CARVER_HAVE_AVX2_PATH)
+    static bool cpuHasAvx2()
+    {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+
+    // Positions i .. i+31 where at(i) == a and (at(i + offB) == b or at(i + offC) == c).
+    __attribute__((target("avx2"))) __m256i pairHits32(int64_t i, int64_t offB, int64_t offC, __m256i va,
+                                                       __m256i vb, __m256i vc) const
+    {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_buf + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_buf + i + offB));
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_buf + i + offC));
+        return _mm256_and_si256(_mm256_cmpeq_epi8(x, va),
+                                _mm256_or_si256(_mm256_cmpeq_epi8(y, vb), _mm256_cmpeq_epi8(z, vc)));
+    }
+
+    // 64 positions per round; most rounds on real data hold no pair at all.
+    // Returns the first position left for the caller.
+    template <class One>
+    __attribute__((target("avx2"))) int64_t keyPairsAvx2(int64_t q, int64_t to, uint8_t a, int64_t offB,
+                                                           uint8_t b, int64_t offC, uint8_t c, One& one) const
+    {
+        const __m256i va = _mm256_set1_epi8(static_cast<char>(a));
+        const __m256i vb = _mm256_set1_epi8(static_cast<char>(b));
+        const __m256i vc = _mm256_set1_epi8(static_cast<char>(c));
+        for (; q + 64 <= to; q += 64) {
+            const __m256i h0 = pairHits32(q, offB, offC, va, vb, vc);
+            const __m256i h1 = pairHits32(q + 32, offB, offC, va, vb, vc);
+            if (_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1)))
+                continue;
+            uint64_t mask = uint64_t(uint32_t(_mm256_movemask_epi8(h0)))
+                | (uint64_t(uint32_t(_mm256_movemask_epi8(h1))) << 32);
+            while (mask) {
+                one(q + __builtin_ctzll(mask));
+                mask &= mask - 1;
+            }
+        }
+        return q;
+    }
+#endif
+
     bool isWholeBuffer() const { return m_origin == 0 && m_lo == 0 && m_hi == m_len; }
 
     template <class Visit>

@@ -75,8 +75,8 @@ wchar_t* newUnixDate(int32_t seconds);
 wchar_t* newAppleDate(int32_t seconds);
 
 // The scans, each over one file's bytes, appending to its kind's array.
-void scanWhatsAppJidLast(const ByteView& b, RecordArray<WhatsAppInfo>& out);
-void scanWhatsAppJidFirst(const ByteView& b, RecordArray<WhatsAppInfo>& out);
+// Both WhatsApp message scans: the JID-last records, then the JID-first ones.
+void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out);
 void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out);
 void scanSms(int cls, const ByteView& b, RecordArray<SmsInfo>& out);
 void scanCalls(int cls, const ByteView& b, RecordArray<CallHistoryInfo>& out);

@@ -2,6 +2,7 @@
 
 #include "carverinternal.h"
 
+#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -87,24 +88,31 @@ char* newNarrow(const std::string& text)
     return s;
 }
 
+// Whether plain ASCII bytes are their own wide characters under the current
+// locale (true of UTF-8 and of the C locale), which spares the converter.
+static bool asciiIsIdentity()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
 wchar_t* newWide(const std::string& text)
 {
     wchar_t* s = static_cast<wchar_t*>(std::calloc(text.size() + 1, sizeof(wchar_t)));
     if (!s)
         return nullptr;
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == text.size() && asciiIsIdentity()) {
+        for (size_t i = 0; i < ascii; ++i)
+            s[i] = static_cast<wchar_t>(text[i]);
+        return s;
+    }
+    // Stops at the first sequence the locale cannot convert; what came before stays.
     std::mbstate_t state{};
     const char* in = text.c_str();
-    size_t left = text.size();
-    size_t n = 0;
-    while (left > 0) {
-        wchar_t wc = 0;
-        const size_t used = std::mbrtowc(&wc, in, left, &state);
-        if (used == 0 || used == size_t(-1) || used == size_t(-2))
-            break;
-        s[n++] = wc;
-        in += used;
-        left -= used;
-    }
+    std::mbsrtowcs(s, &in, text.size(), &state);
     return s;
 }
 

@@ -104,8 +104,7 @@ void scanAll(int cls, const uint8_t* data, size_t size)
     const int room = int(size) * 3 + 1;
     Results r;
     auto whatsApp = arrayFor(r.whatsApp, r.nw, room);
-    scanWhatsAppJidLast(b, whatsApp);
-    scanWhatsAppJidFirst(b, whatsApp);
+    scanWhatsApp(b, whatsApp);
     auto contacts = arrayFor(r.contacts, r.nc, room);
     scanContacts(cls, b, contacts);
     auto sms = arrayFor(r.sms, r.ns, room);

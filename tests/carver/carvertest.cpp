@@ -108,8 +108,7 @@ std::vector<straight::Message> libraryWhatsApp(const Bytes& file)
     OwnedArray<WhatsAppInfo> out;
     auto array = out.array();
     const carver::ByteView view(file.data(), int64_t(file.size()));
-    carver::scanWhatsAppJidLast(view, array);
-    carver::scanWhatsAppJidFirst(view, array);
+    carver::scanWhatsApp(view, array);
     return asMessages(out.items, out.count);
 }
 
