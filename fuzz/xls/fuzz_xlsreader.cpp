@@ -1,0 +1,105 @@
+// Feeds arbitrary bytes to the BIFF8 reader. The first byte chooses how:
+//   0: the bytes are the whole file (the compound file reader sees them);
+//   1: the bytes are the "Workbook" stream inside a valid compound file;
+//   2: the bytes overwrite part of a valid workbook stream written by the
+//      project's writer (a position from the next two bytes, then the data),
+//      which reaches the sheet and string records without seeds.
+// Every sheet is parsed and its cells, formats and fonts are read.
+
+#include "xlsConvert.h"
+#include "xlslib.h"
+#include "xlsreader.h"
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-memory.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> sampleStream()
+{
+    using namespace xlslib_core;
+    workbook book;
+    worksheet* sheet = book.sheet("Données");
+    sheet->label(0, 0, "héllo")->fontbold(BOLDNESS_BOLD);
+    sheet->label(0, 1, std::u16string(300, u'\u0436'));
+    sheet->number(1, 0, 2.5)->fillfgcolor(CLR_YELLOW);
+    sheet->number(1, 1, 7);
+    sheet->blank(2, 2)->borderstyle(BORDER_TOP, BORDER_THIN);
+    sheet->merge(3, 0, 4, 2);
+    book.sheet("Two")->label(0, 0, "x");
+    return book.biffStream();
+}
+
+std::vector<unsigned char> inCompoundFile(const uint8_t* data, size_t size)
+{
+    GsfOutput* sink = gsf_output_memory_new();
+    GsfOutfile* ole = gsf_outfile_msole_new(sink);
+    GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    gsf_output_write(child, size, data);
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
+    std::vector<unsigned char> file(bytes, bytes + gsf_output_size(sink));
+    g_object_unref(sink);
+    return file;
+}
+
+void walk(xlsWorkBook* book)
+{
+    if (!book)
+        return;
+    size_t sum = 0;
+    for (uint32_t f = 0; f < book->xfs.count; ++f)
+        sum += xls_getCellStyle(book, &book->xfs.xf[f]).size();
+    for (uint32_t i = 0; i < book->sheets.count; ++i) {
+        xlsWorkSheet* sheet = xls_getWorkSheet(book, static_cast<int>(i));
+        xls_parseWorkSheet(sheet);
+        // The first rows are enough to touch every kind of cell; a sparse
+        // table can be 65,536 rows long.
+        for (int r = 0; r <= sheet->rows.lastrow && r < 64; ++r) {
+            for (int c = 0; c < sheet->rows.lastcol; ++c) {
+                const st_cell_data& cell = sheet->rows.row[r].cells.cell[c];
+                if (cell.str)
+                    sum += std::strlen(cell.str);
+                const st_xf_data* format = xls_cellFormat(book, &cell);
+                if (const st_font_data* font = xls_formatFont(book, format))
+                    sum += std::strlen(font->name);
+                sum += libxlsColor2xlsLibColor(format->groundcolor) + cell.colspan + cell.rowspan;
+            }
+        }
+        xls_close_WS(sheet);
+    }
+    xls_close(book);
+    if (sum == 1)
+        std::abort();   // keeps the reads from being optimised away
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const std::vector<unsigned char> sample = sampleStream();
+    const uint8_t mode = data[0] % 3;
+    ++data;
+    --size;
+    if (mode == 0) {
+        walk(xls_open_buffer(data, size, "UTF-8"));
+    } else if (mode == 1) {
+        std::vector<unsigned char> file = inCompoundFile(data, size);
+        walk(xls_open_buffer(file.data(), file.size(), "UTF-8"));
+    } else if (size >= 2) {
+        std::vector<unsigned char> stream = sample;
+        size_t at = (data[0] | data[1] << 8) % stream.size();
+        size_t n = std::min(size - 2, stream.size() - at);
+        std::memcpy(stream.data() + at, data + 2, n);
+        walk(xls_open_stream(stream.data(), stream.size()));
+    }
+    return 0;
+}
