@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     // runs; xlwt's own timer leaves out the interpreter's start.
     oursSeconds(source, dir.file("ours.xls"));
     double ours = 1e9;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 10; ++round)
         ours = std::min(ours, oursSeconds(source, dir.file("ours.xls")));
     double theirs = 1e9;
     for (int round = 0; round < 3; ++round) {

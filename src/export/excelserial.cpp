@@ -56,12 +56,7 @@ bool CExcelSerialImpl::WriteItemEnd()
     return true;
 }
 
-bool CExcelSerialImpl::add(const char* name, SerialValueType type, const std::string& text)
-{
-    return add(name, type, text.data(), text.size());
-}
-
-bool CExcelSerialImpl::add(const char* name, SerialValueType type, const char* text, size_t bytes)
+bool CExcelSerialImpl::StoreValue(const char* name, SerialValueType type, const char* text, size_t bytes)
 {
     if (!name || writeStack.empty())
         return false;
@@ -79,23 +74,6 @@ bool CExcelSerialImpl::add(const char* name, SerialValueType type, const char* t
     return true;
 }
 
-bool CExcelSerialImpl::WriteBool_Property(const char* n, bool v) { return add(n, SVT_BOOL, boolText(v)); }
-bool CExcelSerialImpl::WriteInt8_Property(const char* n, signed char v) { return add(n, SVT_INT8, signedText(v)); }
-bool CExcelSerialImpl::WriteUInt8_Property(const char* n, unsigned char v) { return add(n, SVT_UINT8, unsignedText(v)); }
-bool CExcelSerialImpl::WriteInt16_Property(const char* n, short v) { return add(n, SVT_INT16, signedText(v)); }
-bool CExcelSerialImpl::WriteUInt16_Property(const char* n, unsigned short v) { return add(n, SVT_UINT16, unsignedText(v)); }
-bool CExcelSerialImpl::WriteInt32_Property(const char* n, int v) { return add(n, SVT_INT32, signedText(v)); }
-bool CExcelSerialImpl::WriteUInt32_Property(const char* n, unsigned int v) { return add(n, SVT_UINT32, unsignedText(v)); }
-bool CExcelSerialImpl::WriteInt64_Property(const char* n, long long v) { return add(n, SVT_INT64, signedText(v)); }
-bool CExcelSerialImpl::WriteUInt64_Property(const char* n, unsigned long long v) { return add(n, SVT_UINT64, unsignedText(v)); }
-bool CExcelSerialImpl::WriteFloat_Property(const char* n, float v) { return add(n, SVT_FLOAT, doubleText(v)); }
-bool CExcelSerialImpl::WriteDouble_Property(const char* n, double v) { return add(n, SVT_DOUBLE, doubleText(v)); }
-
-bool CExcelSerialImpl::WriteString_Property(const char* n, const char* v)
-{
-    const char* text = v ? v : "";
-    return add(n, SVT_STRING, text, std::strlen(text));
-}
 
 bool CExcelSerialImpl::SaveToFile(const char* path)
 {

@@ -6,7 +6,7 @@
 // a new sheet ("Sheet2", "Sheet3", ...).
 
 #include "exporttext.h"
-#include "serial.h"
+#include "storedserial.h"
 
 #include <deque>
 #include <vector>
@@ -37,7 +37,7 @@ struct ExcelSerialNode {
     std::vector<ExcelSerialNode*> children;
 };
 
-class CExcelSerialImpl final : public IBaseSerial {
+class CExcelSerialImpl final : public CStoredSerialBase {
 public:
     // Rows one sheet holds, and UTF-16 units one cell holds.
     static constexpr int kSheetRows = 65536;
@@ -50,43 +50,16 @@ public:
 
     bool WriteItemBegin(const char* name, int index) override;
     bool WriteItemEnd() override;
-    bool WriteBool_Property(const char* name, bool value) override;
-    bool WriteInt8_Property(const char* name, signed char value) override;
-    bool WriteUInt8_Property(const char* name, unsigned char value) override;
-    bool WriteInt16_Property(const char* name, short value) override;
-    bool WriteUInt16_Property(const char* name, unsigned short value) override;
-    bool WriteInt32_Property(const char* name, int value) override;
-    bool WriteUInt32_Property(const char* name, unsigned int value) override;
-    bool WriteInt64_Property(const char* name, long long value) override;
-    bool WriteUInt64_Property(const char* name, unsigned long long value) override;
-    bool WriteFloat_Property(const char* name, float value) override;
-    bool WriteDouble_Property(const char* name, double value) override;
-    bool WriteString_Property(const char* name, const char* value) override;
-
-    bool ReadItemBegin(const char*, int) override { return true; }
-    bool ReadItemEnd() override { return true; }
-    bool ReadBool_Property(const char*) override { return true; }
-    signed char ReadInt8_Property(const char*) override { return 0; }
-    unsigned char ReadUInt8_Property(const char*) override { return 0; }
-    short ReadInt16_Property(const char*) override { return 0; }
-    unsigned short ReadUInt16_Property(const char*) override { return 0; }
-    int ReadInt32_Property(const char*) override { return 0; }
-    unsigned int ReadUInt32_Property(const char*) override { return 0; }
-    long long ReadInt64_Property(const char*) override { return 0; }
-    unsigned long long ReadUInt64_Property(const char*) override { return 0; }
-    float ReadFloat_Property(const char*) override { return 0.0f; }
-    double ReadDouble_Property(const char*) override { return 0.0; }
-    std::string ReadString_Property(const char*) override { return std::string(); }
-
     void Release() override { delete this; }
 
     bool SaveToFile(const char* path);
     void LoadFromFile(const char*) {}
     void FreeXlsDoc(ExcelSerialNode* node);
 
+protected:
+    bool StoreValue(const char* name, SerialValueType type, const char* text, size_t bytes) override;
+
 private:
-    bool add(const char* name, SerialValueType type, const std::string& text);
-    bool add(const char* name, SerialValueType type, const char* text, size_t bytes);
     void SaveXlsDoc(ExcelSerialNode* node);
     void writeRow(const ExcelSerialNode& node, bool header);
     void setCell(unsigned long col, size_t at, unsigned bytes);

@@ -4,11 +4,11 @@
 
 using namespace exporttext;
 
-bool CFlatSerialBase::add(const char* name, SerialValueType type, std::string text)
+bool CFlatSerialBase::StoreValue(const char* name, SerialValueType type, const char* text, size_t bytes)
 {
     if (records.empty())
         return false;  // no item begun: nowhere to put it
-    records.back().push_back(SerialValue{name ? name : "", type, std::move(text)});
+    records.back().push_back(SerialValue{name ? name : "", type, std::string(text, bytes)});
     return true;
 }
 
@@ -19,18 +19,6 @@ bool CFlatSerialBase::WriteItemBegin(const char*, int)
 }
 
 bool CFlatSerialBase::WriteItemEnd() { return true; }
-bool CFlatSerialBase::WriteBool_Property(const char* n, bool v) { return add(n, SVT_BOOL, boolText(v)); }
-bool CFlatSerialBase::WriteInt8_Property(const char* n, signed char v) { return add(n, SVT_INT8, signedText(v)); }
-bool CFlatSerialBase::WriteUInt8_Property(const char* n, unsigned char v) { return add(n, SVT_UINT8, unsignedText(v)); }
-bool CFlatSerialBase::WriteInt16_Property(const char* n, short v) { return add(n, SVT_INT16, signedText(v)); }
-bool CFlatSerialBase::WriteUInt16_Property(const char* n, unsigned short v) { return add(n, SVT_UINT16, unsignedText(v)); }
-bool CFlatSerialBase::WriteInt32_Property(const char* n, int v) { return add(n, SVT_INT32, signedText(v)); }
-bool CFlatSerialBase::WriteUInt32_Property(const char* n, unsigned int v) { return add(n, SVT_UINT32, unsignedText(v)); }
-bool CFlatSerialBase::WriteInt64_Property(const char* n, long long v) { return add(n, SVT_INT64, signedText(v)); }
-bool CFlatSerialBase::WriteUInt64_Property(const char* n, unsigned long long v) { return add(n, SVT_UINT64, unsignedText(v)); }
-bool CFlatSerialBase::WriteFloat_Property(const char* n, float v) { return add(n, SVT_FLOAT, doubleText(v)); }
-bool CFlatSerialBase::WriteDouble_Property(const char* n, double v) { return add(n, SVT_DOUBLE, doubleText(v)); }
-bool CFlatSerialBase::WriteString_Property(const char* n, const char* v) { return add(n, SVT_STRING, v ? v : ""); }
 
 bool CFlatSerialBase::WriteFile(const char* path, const std::string& bytes)
 {

@@ -4,45 +4,17 @@
 // only in how they print the records.
 
 #include "exporttext.h"
-#include "serial.h"
+#include "storedserial.h"
 
 #include <string>
 #include <vector>
 
-class CFlatSerialBase : public IBaseSerial {
+class CFlatSerialBase : public CStoredSerialBase {
 public:
     using Record = std::vector<SerialValue>;
 
     bool WriteItemBegin(const char* name, int index) override;
     bool WriteItemEnd() override;
-    bool WriteBool_Property(const char* name, bool value) override;
-    bool WriteInt8_Property(const char* name, signed char value) override;
-    bool WriteUInt8_Property(const char* name, unsigned char value) override;
-    bool WriteInt16_Property(const char* name, short value) override;
-    bool WriteUInt16_Property(const char* name, unsigned short value) override;
-    bool WriteInt32_Property(const char* name, int value) override;
-    bool WriteUInt32_Property(const char* name, unsigned int value) override;
-    bool WriteInt64_Property(const char* name, long long value) override;
-    bool WriteUInt64_Property(const char* name, unsigned long long value) override;
-    bool WriteFloat_Property(const char* name, float value) override;
-    bool WriteDouble_Property(const char* name, double value) override;
-    bool WriteString_Property(const char* name, const char* value) override;
-
-    // Nothing is read back from these formats.
-    bool ReadItemBegin(const char*, int) override { return true; }
-    bool ReadItemEnd() override { return true; }
-    bool ReadBool_Property(const char*) override { return true; }
-    signed char ReadInt8_Property(const char*) override { return 0; }
-    unsigned char ReadUInt8_Property(const char*) override { return 0; }
-    short ReadInt16_Property(const char*) override { return 0; }
-    unsigned short ReadUInt16_Property(const char*) override { return 0; }
-    int ReadInt32_Property(const char*) override { return 0; }
-    unsigned int ReadUInt32_Property(const char*) override { return 0; }
-    long long ReadInt64_Property(const char*) override { return 0; }
-    unsigned long long ReadUInt64_Property(const char*) override { return 0; }
-    float ReadFloat_Property(const char*) override { return 0.0f; }
-    double ReadDouble_Property(const char*) override { return 0.0; }
-    std::string ReadString_Property(const char*) override { return std::string(); }
 
     void LoadFromFile(const char*) {}
     void FreeTxtDoc() { records.clear(); }
@@ -54,9 +26,9 @@ protected:
     // Writes bytes to path, created or emptied; false when it cannot be written.
     static bool WriteFile(const char* path, const std::string& bytes);
 
-private:
-    bool add(const char* name, SerialValueType type, std::string text);
+    bool StoreValue(const char* name, SerialValueType type, const char* text, size_t bytes) override;
 
+private:
     std::vector<Record> records;
 };
 
