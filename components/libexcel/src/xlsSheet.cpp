@@ -15,6 +15,14 @@ bool inSheet(unsigned long row, unsigned long col)
 
 const char* const kBadType = " : Type lu incorrect";
 
+// Calls one style setter on a cell, when there is one.
+template <typename T, typename Value>
+void apply(cell_t* cell, void (cell_t::*set)(T), Value value)
+{
+    if (cell)
+        (cell->*set)(value);
+}
+
 }  // namespace
 
 XLSSheet::XLSSheet(const std::string& name, workbook& workbook)
@@ -159,14 +167,12 @@ void XLSSheet::setCellFrame(unsigned long row, unsigned long col, color_name_t c
 
 void XLSSheet::setFontColor(unsigned long row, unsigned long col, color_name_t color)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontcolor(color);
+    apply(cellAt(row, col), &cell_t::fontcolor, color);
 }
 
 void XLSSheet::setFont(unsigned long row, unsigned long col, const std::string& name)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontname(name);
+    apply(cellAt(row, col), &cell_t::fontname, name);
 }
 
 void XLSSheet::setFontHeight(unsigned long row, unsigned long col, unsigned long points)
@@ -177,62 +183,52 @@ void XLSSheet::setFontHeight(unsigned long row, unsigned long col, unsigned long
 
 void XLSSheet::setFontBold(unsigned long row, unsigned long col, boldness_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontbold(option);
+    apply(cellAt(row, col), &cell_t::fontbold, option);
 }
 
 void XLSSheet::setFontUnderline(unsigned long row, unsigned long col, underline_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontunderline(option);
+    apply(cellAt(row, col), &cell_t::fontunderline, option);
 }
 
 void XLSSheet::setFontScript(unsigned long row, unsigned long col, script_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontscript(option);
+    apply(cellAt(row, col), &cell_t::fontscript, option);
 }
 
 void XLSSheet::setFontItalic(unsigned long row, unsigned long col, bool on)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontitalic(on);
+    apply(cellAt(row, col), &cell_t::fontitalic, on);
 }
 
 void XLSSheet::setFontStrikeout(unsigned long row, unsigned long col, bool on)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontstrikeout(on);
+    apply(cellAt(row, col), &cell_t::fontstrikeout, on);
 }
 
 void XLSSheet::setFontOutline(unsigned long row, unsigned long col, bool on)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontoutline(on);
+    apply(cellAt(row, col), &cell_t::fontoutline, on);
 }
 
 void XLSSheet::setFontShadow(unsigned long row, unsigned long col, bool on)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->fontshadow(on);
+    apply(cellAt(row, col), &cell_t::fontshadow, on);
 }
 
 void XLSSheet::setFontHAlign(unsigned long row, unsigned long col, halign_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->halign(option);
+    apply(cellAt(row, col), &cell_t::halign, option);
 }
 
 void XLSSheet::setFontVAlign(unsigned long row, unsigned long col, valign_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->valign(option);
+    apply(cellAt(row, col), &cell_t::valign, option);
 }
 
 void XLSSheet::setFontOrientation(unsigned long row, unsigned long col, txtori_option_t option)
 {
-    if (cell_t* cell = cellAt(row, col))
-        cell->orientation(option);
+    apply(cellAt(row, col), &cell_t::orientation, option);
 }
 
 // ---- read-back --------------------------------------------------------------------

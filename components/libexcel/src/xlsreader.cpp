@@ -162,8 +162,16 @@ public:
             return 0;
         return m_segments[m_segment][m_at++];
     }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
-    uint32_t u32() { return u16() | static_cast<uint32_t>(u16()) << 16; }
+    uint16_t u16()
+    {
+        uint8_t low = u8();
+        return static_cast<uint16_t>(low | u8() << 8);
+    }
+    uint32_t u32()
+    {
+        uint16_t low = u16();
+        return low | static_cast<uint32_t>(u16()) << 16;
+    }
     void skip(size_t n)
     {
         while (n > 0 && !atEnd()) {
