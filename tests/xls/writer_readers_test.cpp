@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace xlslib_core;
 using testsupport::TempDir;
@@ -307,4 +311,37 @@ TEST(XlsWriterReaders, UnwritablePlacesGiveAnErrorAndNoFile)
     EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({"folder.xls", "plain"}));
     EXPECT_EQ(testsupport::readFile(dir.file("plain")), "not a folder");
+}
+
+TEST(XlsWriterReaders, AFailedSaveLeavesTheOldFile)
+{
+    TempDir dir;
+    std::string path = dir.file("kept.xls");
+    {
+        xlsFile::XLSFile file(path, xlsFile::CREATE_NEW);
+        file.newSheet("Sheet1").setText(0, 0, "old");
+        ASSERT_EQ(file.save(), NO_ERRORS);
+    }
+    std::string before = testsupport::readFile(path);
+    // A child process whose files may not grow past 16 KiB fails half way
+    // through writing a larger workbook.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        xlsFile::XLSFile file(path, xlsFile::CREATE_NEW);
+        XLSSheet sheet = file.newSheet("Sheet1");
+        for (int r = 0; r < 3000; ++r)
+            sheet.setText(r, 0, "row " + std::to_string(r));
+        _exit(file.save() == FILE_ERROR ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report its failure";
+    EXPECT_EQ(testsupport::readFile(path), before);
+    EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"kept.xls"}));
 }
