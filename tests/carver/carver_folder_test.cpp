@@ -221,9 +221,8 @@ TEST(SearchDeleteData, StaleCountsAppendNothing)
 TEST(FreeAnalysisData, ReleasesADeviceRecordAndNullArrays)
 {
     DeviceInfo* device = static_cast<DeviceInfo*>(std::calloc(1, sizeof(DeviceInfo)));
-    for (char*& f : device->fields)
-        f = strdup("value");
-    device->fields[3] = nullptr;
+    for (int i = 0; i < 9; ++i)
+        device->fields[i] = i == 3 ? nullptr : strdup("value");
     FreeAnalysisData(device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0);
     FreeAnalysisData(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 5, 5, 5, 5, 5, 5, 5);
 }
