@@ -75,8 +75,13 @@ bool QUtilThread::stop()
     // event handled here may stop (and join) this worker itself, or even start
     // the next run; then this run is over for us.
     const unsigned run = m_runId;
-    while (m_started && m_runId == run && !m_finished.load(std::memory_order_acquire))
+    // sendPostedEvents too: called from inside a posted event, the glib
+    // dispatcher does not run its posted-event source again for a report the
+    // worker posted before that pass began, and the worker would wait for ever.
+    while (m_started && m_runId == run && !m_finished.load(std::memory_order_acquire)) {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     if (m_started && m_runId == run) {
         pthread_join(thread, nullptr);
         m_started = false;
