@@ -56,12 +56,7 @@ TEST(ChatDatabase, SentAndReceivedDeletedRowsAreCarved)
     ASSERT_TRUE(writeChatDb(db, {sent, received, kept}, {1, 2}));
 
     const auto messages = carve(db);
-    auto find = [&](const std::string& text) {
-        for (const auto& m : messages)
-            if (m.text == text)
-                return m;
-        return straight::Message();
-    };
+    auto find = [&](const std::string& text) { return findText(messages, text); };
     const auto s = find("see you at eight");
     EXPECT_EQ(s.jid, sent.jid);
     EXPECT_EQ(s.date, "2013-12-02 16:00:02");

@@ -95,12 +95,7 @@ TEST(SearchDeleteData, DeletedMessagesComeBackWithTextJidDateAndName)
     ASSERT_TRUE(fixtures::writeBackup(root.path(), backupFor("7.1.2"), &folder, &error)) << error;
     Analysis a("7.1.2", folder);
     const auto messages = asMessages(a.whatsApp, a.nWhatsApp);
-    auto find = [&](const std::string& text) {
-        for (const auto& m : messages)
-            if (m.text == text)
-                return m;
-        return straight::Message();
-    };
+    auto find = [&](const std::string& text) { return findText(messages, text); };
     const auto sent = find("see you at eight");
     EXPECT_EQ(sent.jid, kPartner);
     EXPECT_EQ(sent.date, "2013-12-02 16:01:40");

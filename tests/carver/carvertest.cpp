@@ -103,6 +103,14 @@ std::vector<straight::Message> asMessages(const WhatsAppInfo* items, int n)
     return out;
 }
 
+straight::Message findText(const std::vector<straight::Message>& messages, const std::string& text)
+{
+    for (const auto& m : messages)
+        if (m.text == text)
+            return m;
+    return straight::Message();
+}
+
 std::vector<straight::Message> libraryWhatsApp(const Bytes& file)
 {
     OwnedArray<WhatsAppInfo> out;

@@ -63,6 +63,8 @@ std::vector<straight::Contact> libraryContacts(void (*scan)(const carver::ByteVi
                                                             carver::RecordArray<ContactInfo>&),
                                                const Bytes& file);
 std::vector<straight::Message> asMessages(const WhatsAppInfo* items, int n);
+// The first message whose text is text, or an empty one.
+straight::Message findText(const std::vector<straight::Message>& messages, const std::string& text);
 // The oracle's narrow date and JID, widened as the library widens them, back to UTF-8.
 std::vector<straight::Message> widenedLikeLibrary(std::vector<straight::Message> messages);
 
