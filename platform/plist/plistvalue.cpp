@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -86,9 +87,9 @@ bool fromNode(plist_t node, int depth, Value* out, std::string* error) {
     case PLIST_ARRAY:
         return fromArray(node, depth, out, error);
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        *out = Value::string(takeCString(s));
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        *out = Value::string(std::string(s ? s : "", s ? len : 0));
         return true;
     }
     case PLIST_BOOLEAN: {
@@ -163,13 +164,17 @@ plist_t toArray(const Value& v, int depth) {
     return arr;
 }
 
+// libplist keeps dates as 32-bit seconds; later or earlier ones are clamped.
 plist_t newDate(double seconds) {
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::min(std::max(seconds, -2147483648.0), 2147483647.0);
     double whole = std::floor(seconds);
     auto usec = static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
     auto sec = static_cast<int32_t>(whole);
     if (usec >= 1000000) {
-        ++sec;
-        usec -= 1000000;
+        usec = whole < 2147483647.0 ? 0 : 999999;
+        sec = whole < 2147483647.0 ? sec + 1 : sec;
     }
     return plist_new_date(sec, usec);
 }
@@ -201,6 +206,60 @@ bool looksLikeXml(const std::string& bytes) {
 }
 
 const std::string kEmpty;
+
+uint64_t readBigEndian(const std::string& b, size_t pos, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<unsigned char>(b[pos + i]);
+    return v;
+}
+
+// True unless a string object of the binary list holds a zero character.
+// libplist aborts (an assertion) when such a string is read back, so those
+// lists are refused before they reach it; anything else malformed is left
+// to libplist, which rejects it.
+bool binaryStringsHaveNoZero(const std::string& b) {
+    const size_t size = b.size();
+    if (size < 8 + 32)
+        return true;
+    const size_t trailer = size - 32;
+    const size_t offsetSize = static_cast<unsigned char>(b[trailer + 6]);
+    const uint64_t objects = readBigEndian(b, trailer + 8, 8);
+    const uint64_t table = readBigEndian(b, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || objects > size || table > trailer
+        || objects * offsetSize > trailer - table)
+        return true;
+    for (uint64_t i = 0; i < objects; ++i) {
+        const uint64_t off = readBigEndian(b, size_t(table + i * offsetSize), offsetSize);
+        if (off >= trailer)
+            continue;
+        const unsigned marker = static_cast<unsigned char>(b[off]);
+        const unsigned kind = marker >> 4;
+        if (kind != 5 && kind != 6)
+            continue;
+        uint64_t len = marker & 0xF;
+        size_t pos = size_t(off) + 1;
+        if (len == 0xF) {
+            if (pos >= trailer)
+                continue;
+            const unsigned intMarker = static_cast<unsigned char>(b[pos]);
+            const size_t n = size_t(1) << (intMarker & 0xF);
+            if ((intMarker >> 4) != 1 || n > 8 || pos + 1 + n > trailer)
+                continue;
+            len = readBigEndian(b, pos + 1, n);
+            pos += 1 + n;
+        }
+        const uint64_t unit = kind == 6 ? 2 : 1;
+        if (len > trailer || pos + len * unit > trailer)
+            continue;
+        for (uint64_t k = 0; k < len; ++k) {
+            const size_t at = pos + size_t(k * unit);
+            if (b[at] == 0 && (unit == 1 || b[at + 1] == 0))
+                return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -264,6 +323,13 @@ bool parse(const std::string& bytes, Value* out, std::string* error, Format* for
     bool binary = bytes.compare(0, 6, "bplist") == 0;
     if (!binary && !looksLikeXml(bytes)) {
         setError(error, "not a property list (neither binary nor XML)");
+        return false;
+    }
+    // A zero byte is not allowed anywhere in XML; in either form, a string
+    // holding one would make libplist abort when it is read back.
+    if (binary ? !binaryStringsHaveNoZero(bytes) : bytes.find('\0') != std::string::npos) {
+        setError(error, binary ? "damaged binary property list (zero in a string)"
+                               : "damaged XML property list (zero byte)");
         return false;
     }
     plist_t root = nullptr;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using plist::Format;
 using plist::Value;
+using namespace std::string_literals;
 
 namespace {
 
@@ -24,6 +27,17 @@ Value sampleTree() {
     return root;
 }
 
+// A binary list from its objects (after "bplist00"), the offset of its
+// offset table and its object count: one-byte offsets 08 0b 0d/0e.
+std::string binaryOf(const std::string& objects, int tableOffset, int count) {
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = char(count);
+    trailer[31] = char(tableOffset);
+    return "bplist00" + objects + trailer;
+}
+
 }  // namespace
 
 TEST(Plist, RoundTripsBothFormats) {
@@ -38,6 +52,18 @@ TEST(Plist, RoundTripsBothFormats) {
         EXPECT_EQ(back.find("Device Name")->text(), "Anna's iPhone & <co>");
         EXPECT_EQ(back.find("Count")->integer(), -42);
         EXPECT_EQ(back.find("Items")->elements().at(1).find("inner")->type(), Value::Type::Boolean);
+    }
+}
+
+TEST(Plist, DatesOutsideThe32BitRangeAreClamped) {
+    std::string bytes;
+    Value back;
+    for (double d : {1e12, -1e12, 2147483647.9999999}) {
+        Value v = Value::dictionary();
+        v.set("D", Value::date(d));
+        ASSERT_TRUE(plist::write(v, Format::Binary, &bytes));
+        ASSERT_TRUE(plist::parse(bytes, &back));
+        EXPECT_LE(std::abs(back.find("D")->date()), 2147483648.0);
     }
 }
 
@@ -62,6 +88,12 @@ TEST(Plist, DamagedInputFailsClearly) {
         {"truncated binary", bin.substr(0, bin.size() - 10)},
         {"binary header only", "bplist00"},
         {"binary with broken trailer", bin.substr(0, bin.size() - 32) + std::string(32, '\xff')},
+        // Zero characters inside strings or keys (libplist would abort on them).
+        {"xml with a zero byte", "<?xml version=\"1.0\"?><plist><dict><key>k</key><string>a" + std::string(1, '\0')
+                                     + "b</string></dict></plist>"},
+        {"binary string with zero", binaryOf("\xd1\x01\x02\x51\x6b\x53\x61\x00\x62\x08\x0b\x0d"s, 0x11, 3)},
+        {"binary key with zero", binaryOf("\xd1\x01\x02\x52\x6b\x00\x51\x76\x08\x0b\x0e"s, 0x10, 3)},
+        {"binary utf-16 with zero", binaryOf("\xd1\x01\x02\x51\x6b\x62\x00\xfc\x00\x00\x08\x0b\x0d"s, 0x12, 3)},
     };
     for (const auto& c : cases) {
         Value v = Value::string("stale");
@@ -69,6 +101,9 @@ TEST(Plist, DamagedInputFailsClearly) {
         EXPECT_FALSE(plist::parse(c.bytes, &v, &error)) << c.what;
         EXPECT_FALSE(v.isValid()) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        if (std::string(c.what).find("zero") != std::string::npos) {
+            EXPECT_NE(error.find("zero"), std::string::npos) << c.what << ": " << error;
+        }
     }
 }
 
