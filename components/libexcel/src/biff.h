@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace biff {
@@ -59,14 +61,36 @@ inline double getDouble(const uint8_t* p)
     return value;
 }
 
-// An append-only byte buffer for records.
+// An append-only byte buffer for records. It grows by doubling and hands
+// out room to write into, so that appending a field costs no more than
+// storing it; the room is not cleared first.
 class Writer {
 public:
-    std::vector<uint8_t>& bytes() { return m_bytes; }
-    size_t size() const { return m_bytes.size(); }
-    void reserve(size_t n) { m_bytes.reserve(n); }
+    // A copy of the bytes written so far.
+    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(m_data.get(), m_data.get() + m_size); }
+    const uint8_t* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void reserve(size_t n)
+    {
+        if (n > m_capacity) {
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[n]);
+            if (m_size)
+                std::memcpy(bigger.get(), m_data.get(), m_size);
+            m_data = std::move(bigger);
+            m_capacity = n;
+        }
+    }
 
-    void u8(uint8_t v) { m_bytes.push_back(v); }
+    // Room for n more bytes and where it starts.
+    uint8_t* grow(size_t n)
+    {
+        if (m_size + n > m_capacity)
+            reserve(std::max(m_capacity * 2, m_size + n + 4096));
+        uint8_t* p = m_data.get() + m_size;
+        m_size += n;
+        return p;
+    }
+    void u8(uint8_t v) { *grow(1) = v; }
     void u16(uint16_t v)
     {
         uint8_t* p = grow(2);
@@ -86,37 +110,33 @@ public:
         u32(static_cast<uint32_t>(bits));
         u32(static_cast<uint32_t>(bits >> 32));
     }
-    void zeros(size_t n) { grow(n); }
-    // Appends n zero bytes and returns where they start.
-    uint8_t* grow(size_t n)
-    {
-        size_t at = m_bytes.size();
-        m_bytes.resize(at + n);
-        return m_bytes.data() + at;
-    }
+    void append(const uint8_t* data, size_t n) { std::memcpy(grow(n), data, n); }
+    void zeros(size_t n) { std::memset(grow(n), 0, n); }
 
     // Starts a record and returns its position for end().
     size_t begin(uint16_t id)
     {
-        size_t at = m_bytes.size();
+        size_t at = m_size;
         u16(id);
         u16(0);
         return at;
     }
     void end(size_t at)
     {
-        size_t length = m_bytes.size() - at - 4;
-        m_bytes[at + 2] = static_cast<uint8_t>(length);
-        m_bytes[at + 3] = static_cast<uint8_t>(length >> 8);
+        size_t length = m_size - at - 4;
+        m_data[at + 2] = static_cast<uint8_t>(length);
+        m_data[at + 3] = static_cast<uint8_t>(length >> 8);
     }
     void patch32(size_t at, uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            m_bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+            m_data[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
 };
 
 }  // namespace biff

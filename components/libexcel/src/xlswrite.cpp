@@ -129,7 +129,7 @@ FontKey fontKey(const xf_t& f)
     w.u8(0);   // character set
     w.u8(0);
     FontKey key;
-    std::copy(w.bytes().begin(), w.bytes().end(), key.fields.begin());
+    std::copy(w.data(), w.data() + w.size(), key.fields.begin());
     key.name = f.fontName;
     return key;
 }
@@ -159,7 +159,7 @@ XfBytes xfBytes(const xf_t& f, uint16_t font)
     uint16_t fore = paletteIndex(static_cast<color_name_t>(f.bgColor));
     w.u16(static_cast<uint16_t>((fore ? fore : 64) | 65 << 7));
     XfBytes bytes;
-    std::copy(w.bytes().begin(), w.bytes().end(), bytes.begin());
+    std::copy(w.data(), w.data() + w.size(), bytes.begin());
     return bytes;
 }
 
@@ -219,7 +219,7 @@ public:
     {
         for (const XfBytes& bytes : m_xfs) {
             size_t r = w.begin(biff::XF);
-            w.bytes().insert(w.bytes().end(), bytes.begin(), bytes.end());
+            w.append(bytes.data(), bytes.size());
             w.end(r);
         }
     }
@@ -240,7 +240,7 @@ private:
     void writeFont(Writer& w, const FontKey& key) const
     {
         size_t r = w.begin(biff::FONT);
-        w.bytes().insert(w.bytes().end(), key.fields.begin(), key.fields.end());
+        w.append(key.fields.data(), key.fields.size());
         writeShortString(w, toUtf16(m_book.fontName(key.name), "Arial"), 255);
         w.end(r);
     }
@@ -586,7 +586,7 @@ std::vector<unsigned8_t> workbook::biffStream() const
     // readers do not accept for the workbook.
     if (w.size() < 4096)
         w.zeros(4096 - w.size());
-    return std::move(w.bytes());
+    return w.bytes();
 }
 
 }  // namespace xlslib_core
