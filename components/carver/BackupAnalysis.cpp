@@ -130,9 +130,10 @@ RecordArray<T> allocateArray(T*** target, int& count)
     return array;
 }
 
+// A null folder names no file at all.
 std::string pathOf(const char* folder, const char* name)
 {
-    return std::string(folder ? folder : "") + "/" + name;
+    return folder ? std::string(folder) + "/" + name : std::string();
 }
 
 }  // namespace

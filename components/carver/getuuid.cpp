@@ -187,7 +187,10 @@ int RecoveryPhoto(const char* backupDir, int kind, int& count)
 {
     using namespace carver;
     count = 0;
-    const std::string folder = backupDir ? backupDir : "";
+    // Without a backup folder there is nothing to read and nowhere to write.
+    if (!backupDir || !*backupDir)
+        return openError();
+    const std::string folder = backupDir;
     const std::string photoDir = folder + "/Photo/";
     ::mkdir(photoDir.c_str(), 0700);
 

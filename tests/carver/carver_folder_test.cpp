@@ -119,6 +119,23 @@ TEST(SearchDeleteData, DeletedMessagesComeBackWithTextJidDateAndName)
     EXPECT_TRUE(carla) << ::testing::PrintToString(contacts);
 }
 
+TEST(SearchDeleteData, NullFolderHasNoFiles)
+{
+    ContactInfo* contacts = nullptr;
+    ContactInfo** c = &contacts;
+    WhatsAppInfo* whatsApp = nullptr;
+    WhatsAppInfo** w = &whatsApp;
+    int n[7] = {};
+    // Null array pointers leave their kind alone; the others are allocated.
+    EXPECT_EQ(searchDeleteData("7.1.2", nullptr, &c, nullptr, &w, nullptr, nullptr, nullptr, nullptr, n[0], n[1],
+                               n[2], n[3], n[4], n[5], n[6]),
+              1);
+    EXPECT_NE(contacts, nullptr);
+    EXPECT_NE(whatsApp, nullptr);
+    EXPECT_EQ(n[0] + n[2], 0);
+    FreeAnalysisData(nullptr, contacts, nullptr, whatsApp, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0);
+}
+
 TEST(SearchDeleteData, NullVersionDoesNothing)
 {
     Analysis a(nullptr, "/nonexistent");

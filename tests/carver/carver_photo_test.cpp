@@ -126,6 +126,11 @@ TEST(RecoveryPhoto, OpenErrors)
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.count, 0);
 
+    int count = 5;
+    EXPECT_EQ(RecoveryPhoto(nullptr, 0, count), -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(RecoveryPhoto("", 1, count), -1);
+
     testsupport::TempDir empty;
     ASSERT_TRUE(writeBytes(empty.file(backupnames::THUMBNAILS_3319), {}));
     run = recover(empty.path(), 0);
