@@ -2,6 +2,7 @@
 
 #include "xlsFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace exporttext;
@@ -110,9 +111,12 @@ void CExcelSerialImpl::setCell(unsigned long col, size_t at, unsigned bytes)
 {
     // Cell text is cleaned and made UTF-16 here in one pass, straight into
     // the sheet: UTF-8 as given, emoji kept as surrogate pairs.
-    cleanToUtf16(m_store.data() + at, bytes, kCellUnits, m_units);
-    m_sheet->getWorksheet()->label(static_cast<xlslib_core::unsigned16_t>(row), static_cast<xlslib_core::unsigned16_t>(col),
-                                   m_units.data(), m_units.size());
+    const size_t room = std::min<size_t>(bytes, kCellUnits);
+    if (m_units.size() < room)
+        m_units.resize(room);
+    const size_t units = cleanToUtf16(m_store.data() + at, bytes, kCellUnits, m_units.data());
+    m_sheet->getWorksheet()->label(static_cast<xlslib_core::unsigned16_t>(row),
+                                   static_cast<xlslib_core::unsigned16_t>(col), m_units.data(), units);
 }
 
 void CExcelSerialImpl::writeRow(const ExcelSerialNode& node, bool header)

@@ -80,5 +80,5 @@ private:
     xlsFile::XLSFile* m_file = nullptr;
     std::unique_ptr<XLSSheet> m_sheet;
     int m_sheets = 0;
-    std::u16string m_units;
+    std::vector<char16_t> m_units;
 };

@@ -106,11 +106,8 @@ std::string cleanText(const std::string& text)
     return out;
 }
 
-void cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, std::u16string& out)
+size_t cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, char16_t* units)
 {
-    // A UTF-8 byte never gives more than one UTF-16 unit.
-    out.resize(std::min(bytes, maxUnits));
-    char16_t* units = &out[0];
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     size_t u = 0;
     size_t i = 0;
@@ -135,7 +132,7 @@ void cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, std::u16strin
         }
         i += len;
     }
-    out.resize(u);
+    return u;
 }
 
 std::string boolText(bool value)

@@ -14,8 +14,10 @@ std::string cleanText(const char* text);
 std::string cleanText(const std::string& text);
 
 // The same cleaning straight into UTF-16 for a spreadsheet cell, cut to at
-// most maxUnits units at a character boundary; out is replaced.
-void cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, std::u16string& out);
+// most maxUnits units at a character boundary. out has room for
+// min(bytes, maxUnits) units (a UTF-8 byte never gives more than one);
+// returns the number written.
+size_t cleanToUtf16(const char* text, size_t bytes, size_t maxUnits, char16_t* out);
 
 // The text of a stored value as the flat and spreadsheet writers print it:
 // bool "1"/"0", integers in decimal, float and double with six decimals.

@@ -290,15 +290,16 @@ TEST(CleanText, Table)
 
 TEST(CleanText, Utf16CellsAreCutAtACharacterBoundary)
 {
-    std::u16string units;
+    const auto convert = [](const std::string& text, size_t maxUnits) {
+        std::u16string units(std::min(text.size(), maxUnits), u'#');
+        units.resize(exporttext::cleanToUtf16(text.data(), text.size(), maxUnits, &units[0]));
+        return units;
+    };
     const std::string emojiAtEnd = std::string(5, 'a') + "\xF0\x9F\x98\x80";
-    exporttext::cleanToUtf16(emojiAtEnd.data(), emojiAtEnd.size(), 6, units);
-    EXPECT_EQ(units, u"aaaaa");  // the pair does not fit: it goes whole
-    exporttext::cleanToUtf16(emojiAtEnd.data(), emojiAtEnd.size(), 7, units);
-    EXPECT_EQ(units, u"aaaaa\U0001F600");
-    const std::string mixed = "\xC3\xA9\x01\xFF";
-    exporttext::cleanToUtf16(mixed.data(), mixed.size(), 100, units);
-    EXPECT_EQ(units, u"\u00E9\uFFFD\uFFFD");
+    EXPECT_EQ(convert(emojiAtEnd, 6), u"aaaaa");  // the pair does not fit: it goes whole
+    EXPECT_EQ(convert(emojiAtEnd, 7), u"aaaaa\U0001F600");
+    EXPECT_EQ(convert("\xC3\xA9\x01\xFF", 100), u"\u00E9\uFFFD\uFFFD");
+    EXPECT_EQ(convert("", 5), u"");
 }
 
 TEST(XlsLayout, LongCellWithAnEmojiAtTheLimit)
