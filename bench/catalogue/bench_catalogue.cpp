@@ -1,6 +1,8 @@
 // The catalogue's scan of a backup root against `find ROOT -name Info.plist`
-// over the same tree, in the same run: 20 backups of 5,000 files each.
+// over the same tree, in the same run: 20 backups of 5,000 files each; and
+// the file listing alone, to show where the scan's time goes.
 #include "backupfixture.h"
+#include "fileutil.h"
 #include "qdevicemgr.h"
 
 #include <QCoreApplication>
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     if (!dir.isValid() || !writeTree(root))
         return 1;
     std::string find = "find '" + root + "' -name Info.plist > /dev/null";
-    std::vector<double> scan, baseline;
+    std::vector<double> scan, listing, baseline;
     int listed = 0;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
@@ -72,11 +74,17 @@ int main(int argc, char** argv) {
         mgr.Search(root.c_str());
         scan.push_back(double(t.nsecsElapsed()));
         listed = mgr.GetDeviceCount();
+        t.restart();
+        std::vector<std::string> files;
+        OverReadFiles(root.c_str(), files, "*.plist", true);
+        listing.push_back(double(t.nsecsElapsed()));
     }
     if (listed != kBackups) {
         std::fprintf(stderr, "listed %d of %d backups\n", listed, kBackups);
         return 1;
     }
     std::printf("catalogue_vs_find: %.2f\n", median(scan) / median(baseline));
+    // The part of the scan spent listing the tree (the rest is parsing).
+    std::printf("catalogue_listing_vs_find: %.2f\n", median(listing) / median(baseline));
     return 0;
 }
