@@ -59,14 +59,15 @@ int main(int argc, char** argv)
     ExportSource source(RECOVER_WHATSAPP);
     fill(source);
 
-    // Each side at its best: a warm-up export, then the fastest of several
-    // runs; xlwt's own timer leaves out the interpreter's start.
-    oursSeconds(source, dir.file("ours.xls"));
+    // Each side at its best, sampled in turns so both meet the same load on a
+    // shared machine: the fastest of our runs (each turn starts with one to
+    // warm up again after Python) and of xlwt's, whose own timer leaves out
+    // the interpreter's start.
     double ours = 1e9;
-    for (int round = 0; round < 10; ++round)
-        ours = std::min(ours, oursSeconds(source, dir.file("ours.xls")));
     double theirs = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
+        for (int run = 0; run < 3; ++run)
+            ours = std::min(ours, oursSeconds(source, dir.file("ours.xls")));
         const double t = xlwtSeconds(dir.file("xlwt.xls"));
         if (t < 0) {
             std::fprintf(stderr, "xlwt reference failed\n");
