@@ -172,13 +172,14 @@ double whatsAppScanSeconds(const Bytes& b, int repeats)
     }, repeats);
 }
 
-double contact5Seconds(const Bytes& b)
+double contact5Seconds(const Bytes& b, int* records)
 {
     const carver::ByteView view(b.data(), int64_t(b.size()));
     return seconds([&] {
         Records<ContactInfo> r;
         auto array = r.array();
         carver::scanContactsIos5(view, array);
+        *records = r.count;
         release(r);
     }, 1);
 }
@@ -287,10 +288,18 @@ int main(int argc, char** argv)
         }
     }
 
-    const Bytes book16 = tiled(realistic.addressBook5, 16 * kMiB);
-    const Bytes book256 = tiled(realistic.addressBook5, 256 * kMiB);
-    const double contact1 = contact5Seconds(book16);
-    const double contact16 = contact5Seconds(book256);
+    // The address book padded with random bytes to 4 MiB, so that even the
+    // 256 MiB buffer holds fewer matches than an array's capacity.
+    Bytes book = realistic.addressBook5;
+    const Bytes padding = randomBytes(4 * kMiB - std::min(book.size(), 4 * kMiB), 2);
+    book.insert(book.end(), padding.begin(), padding.end());
+    const Bytes book16 = tiled(book, 16 * kMiB);
+    const Bytes book256 = tiled(book, 256 * kMiB);
+    int records1 = 0, records16 = 0;
+    const double contact1 = contact5Seconds(book16, &records1);
+    const double contact16 = contact5Seconds(book256, &records16);
+    std::printf("contact5_16mib_records: %d\n", records1);
+    std::printf("contact5_256mib_records: %d\n", records16);
     std::printf("contact5_16mib_gbps: %.2f\n", gbps(book16.size(), contact1));
     std::printf("contact5_256mib_gbps: %.2f\n", gbps(book256.size(), contact16));
 
