@@ -14,8 +14,10 @@
 #include "whatsapprecover.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 
@@ -197,6 +199,49 @@ TEST(EndToEnd, DeviceBackupThroughTheEmulator)
     RecordingCallback callback;
     ASSERT_TRUE(runToEnd(chats, kept + backupnames::WHATSAPP_CHATS_PATH, callback));
     EXPECT_EQ(chats.GetItemCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EndToEnd, UnpluggedMidUploadFailsAndPutsFoldersBack)
+{
+    testsupport::TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string root = home.path() + "/Library/Application Support/MobileSync/Backup/";
+    ASSERT_TRUE(fixtures::writeBackup(root, deviceContent("Ann's iTunes backup")));
+    const auto userBefore = filesUnder(root + kUdid);
+
+    devemu::Emulator emu;
+    ASSERT_TRUE(emu.start());
+    emu.exportAddress();
+    emu.addDevice(kUdid);
+    std::atomic<bool> midUpload{false};
+    emu.setService(kUdid, "com.apple.mobilebackup2", [&midUpload](int fd) {
+        BackupDevice d(fd);
+        std::string request;
+        if (!d.handshake() || !d.receiveRequest(&request))
+            return;
+        d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(10.0)));
+        d.sendRaw(BackupDevice::name("d") + BackupDevice::name(kUdid + "/Snapshot/big") +
+                  BackupDevice::uint32(1000001) + char(12) + std::string(4096, 'p'));
+        midUpload = true;
+        char byte;
+        ::recv(fd, &byte, 1, 0);  // until the cable is pulled
+    });
+    emu.attach(kUdid);
+
+    CDeviceBackupUseLib backup;
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return midUpload.load(); }, 120000));
+    emu.detach(kUdid);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !backup.IsBackuping(); }, 120000));
+    EXPECT_FALSE(backup.IsCompleted());
+    EXPECT_EQ(filesUnder(root + kUdid), userBefore) << "the user's backup is back at once";
+    struct stat st;
+    EXPECT_EQ(::lstat((root + "Corvane_" + kUdid).c_str(), &st), 0) << "the partial backup is the kept copy";
+    EXPECT_NE(::lstat((root + kUdid + "_user").c_str(), &st), 0);
 }
 
 }  // namespace
