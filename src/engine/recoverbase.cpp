@@ -21,8 +21,10 @@ IRecoverBase::~IRecoverBase()
 
 bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
 {
-    if (InsideOwnReport()) {
-        Q_ASSERT_X(false, "IRecoverBase::Parse", "called from a report of its own worker");
+    if (InsideOwnReport() || m_parsing) {
+        // From a report of this recoverer's own worker, or from the begin
+        // report of a Parse still under way: either would wait on itself.
+        Q_ASSERT_X(false, "IRecoverBase::Parse", "called from a report of its own run");
         return false;
     }
     // stop() turns the event loop; an event handled there may start a run.
@@ -33,7 +35,9 @@ bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
     path = dbPath ? dbPath : "";
     received = 0;
     total = 0;
+    m_parsing = true;
     adapter = new QRecoverCallbackAdapter(callback, nullptr);  // delivers the begin report
+    m_parsing = false;
     m_adapterGuard = adapter;
     parsed = true;
     if (StartWorker())

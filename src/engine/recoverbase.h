@@ -90,4 +90,5 @@ protected:
 private:
     QPointer<QRecoverCallbackAdapter> m_adapterGuard;  // GUI thread only
     bool m_fromiOS = false;
+    bool m_parsing = false;  // inside Parse's begin report
 };

@@ -36,6 +36,8 @@ void* QUtilThread::ThreadProc(void* arg)
 
 bool QUtilThread::StartWorker()
 {
+    if (m_started)
+        return false;  // one worker at a time; stop() the running one first
     pthread_mutex_lock(&mutex);
     m_holding = true;
     m_finished.store(false, std::memory_order_relaxed);

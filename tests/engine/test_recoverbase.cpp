@@ -174,6 +174,42 @@ TEST(RecoverRun, AHandlerMayNotStopOrRestartItsOwnWorker)
 }
 #endif
 
+#ifdef QT_NO_DEBUG
+TEST(RecoverRun, TheBeginReportMayNotStartAnotherRun)
+{
+    FakeRecoverer rec;
+    rec.records = 2;
+    Recorder cb;
+    bool nested = true;
+    struct BeginParses : IRecoverCallback {
+        FakeRecoverer* rec;
+        Recorder* inner;
+        bool* nested;
+        void OnBegin() override
+        {
+            rec->Reset();  // what the pages do: allowed
+            *nested = rec->Parse("inner", inner);
+            inner->OnBegin();
+        }
+        void OnEnd() override { inner->OnEnd(); }
+        void OnSize(RecoverType t, unsigned long long s) override { inner->OnSize(t, s); }
+        void OnReceive(RecoverType t, IDataChunk* c, unsigned long long i, unsigned long long n) override
+        {
+            inner->OnReceive(t, c, i, n);
+        }
+        void OnError(const char* m) override { inner->OnError(m); }
+        TNotifyResult OnNotify(TNotifyMode m, const char* t) override { return inner->OnNotify(m, t); }
+    } outer;
+    outer.rec = &rec;
+    outer.inner = &cb;
+    outer.nested = &nested;
+    EXPECT_TRUE(rec.Parse("outer", &outer));
+    EXPECT_FALSE(nested);
+    ASSERT_TRUE(waitFor([&] { return runEnded(cb); }));
+    EXPECT_EQ(cb.events, (Events{"begin", "new 0/0", "new 1/0", "end"}));
+}
+#endif
+
 int failingCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 
 TEST(RecoverRun, AWorkerThatCannotStartStillEndsTheRun)
