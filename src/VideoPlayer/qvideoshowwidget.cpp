@@ -38,6 +38,9 @@ QVideoShowWidget::QVideoShowWidget(QWidget* parent) : QOpenGLWidget(parent)
 QVideoShowWidget::~QVideoShowWidget()
 {
     releaseGl();
+    // The base class destroys the context later; this object is gone by then.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void QVideoShowWidget::releaseGl()
