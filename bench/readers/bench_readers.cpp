@@ -1,0 +1,181 @@
+// The chat reader over generated chat databases of 100,000 and 1,000,000
+// message rows, reporting into a callback on the GUI thread, against the
+// sqlite3 command running the same row query on the same file. A second run
+// without a receiver (every report dropped at once) shows how much of the
+// time the blocking report per row costs.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SingleAnalysis.h"
+#include "backupfixture.h"
+#include "backupnames.h"
+#include "izelutil.h"
+#include "whatsapprecover.h"
+
+namespace {
+
+struct Size {
+    const char* label;
+    int messages;
+};
+const Size kSizes[] = {{"100k", 100000}, {"1m", 1000000}};
+// The row query joins every message with every session (there is no index on
+// ZCONTACTJID), so its cost grows with messages x sessions; the chat count is
+// fixed so that both sizes measure the same per-row work.
+constexpr int kChats = 100;
+
+// Writes the chat database in a child process, so that the generator's own
+// memory does not count in this process's peak.
+bool writeChatDb(const std::string& root, const Size& size, std::string* db)
+{
+    const std::string folder = root + "/" + size.label + "/";
+    *db = folder + backupnames::WHATSAPP_CHATS;
+    const pid_t child = fork();
+    if (child == 0) {
+        fixtures::Backup backup;
+        backup.folder = size.label;
+        backup.writeMedia = false;
+        const int perChat = size.messages / kChats;
+        for (int c = 0; c < kChats; ++c) {
+            fixtures::Chat chat;
+            chat.partnerJid = std::to_string(8613000000000LL + c) + "@s.whatsapp.net";
+            chat.partnerName = "Partner " + std::to_string(c);
+            for (int m = 0; m < perChat; ++m) {
+                fixtures::Message message;
+                message.fromMe = (m % 3) == 0;
+                message.text = "Message " + std::to_string(m) + " of chat " + std::to_string(c)
+                               + ", long enough to look like a real one";
+                chat.messages.push_back(std::move(message));
+            }
+            backup.chats.push_back(std::move(chat));
+        }
+        std::string error;
+        const bool ok = fixtures::writeBackup(root, backup, nullptr, &error);
+        if (!ok)
+            std::fprintf(stderr, "fixture: %s\n", error.c_str());
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+           && WEXITSTATUS(status) == 0;
+}
+
+double sqlite3Seconds(const std::string& db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execlp("sqlite3", "sqlite3", "-readonly", db.c_str(), CWhatsappRecover::kRowQuery,
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "sqlite3 failed\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
+class CountingCallback : public IRecoverCallback {
+public:
+    void OnBegin() override {}
+    void OnEnd() override { ended = true; }
+    void OnSize(RecoverType, unsigned long long) override {}
+    void OnReceive(RecoverType, IDataChunk* chunk, unsigned long long, unsigned long long) override
+    {
+        ++reports;
+        if (chunk)
+            ++chats;
+    }
+    void OnError(const char*) override {}
+    TNotifyResult OnNotify(TNotifyMode, const char*) override { return NOTIFY_OK; }
+
+    bool ended = false;
+    long long reports = 0;
+    long long chats = 0;
+};
+
+// Seconds from Parse to the end of the run; callback null drops every report.
+double readerSeconds(const std::string& db, CountingCallback* callback, long long* messages)
+{
+    CWhatsappRecover reader;
+    QElapsedTimer timer;
+    QIZelUtil::s_whatsappCount = -1;
+    timer.start();
+    reader.Parse(db.c_str(), callback);
+    // The run stores its count as it ends (-1 while it reads).
+    while (callback ? !callback->ended : QIZelUtil::s_whatsappCount == -1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    reader.stop();  // the run has ended: only joins the worker
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *messages = 0;
+    for (unsigned long long i = 0; i < reader.GetItemCount(); ++i)
+        *messages += static_cast<long long>(AsWhatsapp(reader.GetItem(i))->messages.size());
+    return seconds;
+}
+
+double peakMegabytes()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    char tmpl[] = "/tmp/bench-readers-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made)
+        return 1;
+    const std::string root = made;
+    std::string dbs[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!writeChatDb(root, kSizes[i], &dbs[i])) {
+            std::fprintf(stderr, "could not write the %s database\n", kSizes[i].label);
+            return 1;
+        }
+    }
+
+    QCoreApplication app(argc, argv);
+    QSingleAnalysis::InstanceAnalysis()->DoFreeAnalysis();  // no carved messages
+    for (int i = 0; i < 2; ++i) {
+        const Size& size = kSizes[i];
+        struct stat st {};
+        stat(dbs[i].c_str(), &st);
+        const double sqlite = sqlite3Seconds(dbs[i]);
+        CountingCallback callback;
+        long long messages = 0;
+        const double reader = readerSeconds(dbs[i], &callback, &messages);
+        const double peak = peakMegabytes();
+        long long unreported = 0;
+        const double silent = readerSeconds(dbs[i], nullptr, &unreported);
+        std::printf("chat_reader_vs_sqlite3_%s: %.2f\n", size.label, reader / sqlite);
+        std::printf("chat_reader_unreported_vs_sqlite3_%s: %.2f\n", size.label, silent / sqlite);
+        std::printf("reader_seconds_%s: %.3f\n", size.label, reader);
+        std::printf("reader_unreported_seconds_%s: %.3f\n", size.label, silent);
+        std::printf("sqlite3_seconds_%s: %.3f\n", size.label, sqlite);
+        std::printf("report_microseconds_per_row_%s: %.2f\n", size.label,
+                    (reader - silent) * 1e6 / (callback.reports ? callback.reports : 1));
+        std::printf("reports_%s: %lld (chats %lld, messages %lld)\n", size.label, callback.reports,
+                    callback.chats, messages);
+        std::printf("database_mb_%s: %.1f\n", size.label, st.st_size / 1048576.0);
+        std::printf("peak_memory_mb_after_%s: %.1f\n", size.label, peak);
+        std::fflush(stdout);
+    }
+    std::system(("rm -rf '" + root + "'").c_str());
+    return 0;
+}
