@@ -64,6 +64,25 @@ void fillDevice(am_device* dev)
     mdfake::setFile(dev, "/iTunes_Control/iTunes/iTunesPrefs", "prefs bytes");
 }
 
+// A scripted device whose backup service the client starts itself; the
+// device's end of the socketpair is fd.
+struct ClientRig {
+    ClientRig()
+    {
+        mdfake::reset();
+        device = mdfake::addDevice(kUdid);
+        fillDevice(device);
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        mdfake::setService(device, "com.apple.mobilebackup2", fds[0]);
+    }
+    ~ClientRig() { ::close(fds[1]); }
+    int fd() const { return fds[1]; }
+
+    testsupport::TempDir target;
+    am_device* device = nullptr;
+    int fds[2] = {-1, -1};
+};
+
 bool waitEnded(CDeviceBackup& b)
 {
     return testsupport::waitFor([&] { return !b.IsBackuping(); }, 60000);
@@ -71,32 +90,24 @@ bool waitEnded(CDeviceBackup& b)
 
 TEST(BackupClient, WholeBackupOverASocketpair)
 {
-    testsupport::TempDir target;
-    backuptest::ServicePair pair;  // resets the fake and scripts the service
-    fillDevice(pair.device);
-    mdfake::setSessionOpen(pair.device, false);
-    // The client starts the service itself: give it a fresh pair.
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    ClientRig rig;
     std::string request;
     std::thread device([&] {
-        BackupDevice d(fds[1]);
+        BackupDevice d(rig.fd());
         deviceBackup(d, {{"aa/file1", std::string(70000, 'x')}, {"bb/file2", "two"}}, &request);
     });
     CDeviceBackup backup;
     std::vector<double> progress;
     backup.setProgressListener([&](double p) { progress.push_back(p); });
-    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
-    EXPECT_FALSE(backup.BackupStart(pair.device, target.path().c_str())) << "one backup at a time";
+    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
+    EXPECT_FALSE(backup.BackupStart(rig.device, rig.target.path().c_str())) << "one backup at a time";
     ASSERT_TRUE(waitEnded(backup));
     device.join();
-    ::close(fds[1]);
     EXPECT_EQ(request, "Backup");
     EXPECT_TRUE(backup.IsCompleted());
     EXPECT_EQ(backup.LastError(), 0);
     EXPECT_EQ(progress, std::vector<double>{50.0});
-    const std::string folder = target.path() + "/" + kUdid;
+    const std::string folder = rig.target.path() + "/" + kUdid;
     EXPECT_EQ(backup.GetBackup(), folder);
     EXPECT_EQ(testsupport::readFile(folder + "/aa/file1"), std::string(70000, 'x'));
     EXPECT_EQ(testsupport::readFile(folder + "/bb/file2"), "two");
@@ -128,82 +139,64 @@ TEST(BackupClient, WholeBackupOverASocketpair)
 
 TEST(BackupClient, WrongReadyMessageEndsBeforeInfoPlist)
 {
-    testsupport::TempDir target;
-    backuptest::ServicePair pair;
-    fillDevice(pair.device);
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    ClientRig rig;
     std::thread device([&] {
-        BackupDevice d(fds[1]);
+        BackupDevice d(rig.fd());
         d.send(BackupDevice::message("DLMessageVersionExchange", Value::integer(300), Value::integer(0)));
         Value reply;
         d.receive(&reply);
         d.send(BackupDevice::message("DLMessageNotReady"));
     });
     CDeviceBackup backup;
-    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
     ASSERT_TRUE(waitEnded(backup));
     device.join();
-    ::close(fds[1]);
     EXPECT_FALSE(backup.IsCompleted());
     EXPECT_NE(backup.LastError(), 0);
     struct stat st;
-    EXPECT_NE(::stat((target.path() + "/" + kUdid).c_str(), &st), 0) << "no backup folder made";
+    EXPECT_NE(::stat((rig.target.path() + "/" + kUdid).c_str(), &st), 0) << "no backup folder made";
 }
 
 TEST(BackupClient, UnusableUdidIsRefused)
 {
-    testsupport::TempDir target;
-    backuptest::ServicePair pair;
-    fillDevice(pair.device);
-    mdfake::setValue(pair.device, "UniqueDeviceID", Value::string("../../escape"));
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    ClientRig rig;
+    mdfake::setValue(rig.device, "UniqueDeviceID", Value::string("../../escape"));
     std::thread device([&] {
-        BackupDevice d(fds[1]);
+        BackupDevice d(rig.fd());
         d.handshake();
         char byte;
-        ::recv(fds[1], &byte, 1, 0);  // nothing more comes
+        ::recv(rig.fd(), &byte, 1, 0);  // nothing more comes
     });
     CDeviceBackup backup;
-    ASSERT_TRUE(backup.BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
     ASSERT_TRUE(waitEnded(backup));
-    ::shutdown(fds[1], SHUT_RDWR);
+    ::shutdown(rig.fd(), SHUT_RDWR);
     device.join();
-    ::close(fds[1]);
     EXPECT_FALSE(backup.IsCompleted());
     struct stat st;
-    EXPECT_NE(::stat((target.path() + "/../escape").c_str(), &st), 0);
+    EXPECT_NE(::stat((rig.target.path() + "/../escape").c_str(), &st), 0);
 }
 
 TEST(BackupClient, StopWhileTheDeviceIsSilent)
 {
-    testsupport::TempDir target;
-    backuptest::ServicePair pair;
-    fillDevice(pair.device);
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    mdfake::setService(pair.device, "com.apple.mobilebackup2", fds[0]);
+    ClientRig rig;
     std::thread device([&] {
-        BackupDevice d(fds[1]);
+        BackupDevice d(rig.fd());
         std::string request;
         d.handshake();
         d.receiveRequest(&request);
         char byte;
-        ::recv(fds[1], &byte, 1, 0);  // silent until the client goes
+        ::recv(rig.fd(), &byte, 1, 0);  // silent until the client goes
     });
     auto* backup = new CDeviceBackup;
-    ASSERT_TRUE(backup->BackupStart(pair.device, target.path().c_str()));
+    ASSERT_TRUE(backup->BackupStart(rig.device, rig.target.path().c_str()));
     ASSERT_TRUE(testsupport::waitFor([&] { return !backup->GetBackup().empty(); }, 60000));
     backup->BackupStop();
     ASSERT_TRUE(waitEnded(*backup));
     EXPECT_FALSE(backup->IsCompleted());
     delete backup;
-    ::shutdown(fds[1], SHUT_RDWR);
+    ::shutdown(rig.fd(), SHUT_RDWR);
     device.join();
-    ::close(fds[1]);
 }
 
 TEST(BackupClient, NullArgumentsStartNothing)

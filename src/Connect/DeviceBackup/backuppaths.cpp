@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace backuppaths {
 
@@ -270,10 +271,11 @@ int BackupFolder::remove(const std::vector<std::string>& parts)
     return rc;
 }
 
-int BackupFolder::move(const std::vector<std::string>& from, const std::vector<std::string>& to)
+int BackupFolder::withTwoParents(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                                 const std::function<int(int, const char*, int, const char*)>& op)
 {
     if (from.empty() || to.empty())
-        return EBUSY;
+        return EBUSY;  // not the backup folder itself
     int err = 0;
     const int src = openParent(from, false, &err);
     if (src < 0)
@@ -283,36 +285,30 @@ int BackupFolder::move(const std::vector<std::string>& from, const std::vector<s
         releaseParent(src);
         return err;
     }
-    struct stat st;
-    int rc = 0;
-    if (::fstatat(src, from.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        rc = errno;
-    if (rc == 0 && ::fstatat(dst, to.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        rc = removeAt(dst, to.back().c_str(), false);
-    if (rc == 0 && ::renameat(src, from.back().c_str(), dst, to.back().c_str()) != 0)
-        rc = errno;
+    const int rc = op(src, from.back().c_str(), dst, to.back().c_str());
     releaseParent(src);
     releaseParent(dst);
     return rc;
 }
 
+int BackupFolder::move(const std::vector<std::string>& from, const std::vector<std::string>& to)
+{
+    return withTwoParents(from, to, [](int src, const char* fromName, int dst, const char* toName) {
+        struct stat st;
+        if (::fstatat(src, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        if (::fstatat(dst, toName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            const int rc = removeAt(dst, toName, false);
+            if (rc != 0)
+                return rc;
+        }
+        return ::renameat(src, fromName, dst, toName) == 0 ? 0 : errno;
+    });
+}
+
 int BackupFolder::copy(const std::vector<std::string>& from, const std::vector<std::string>& to)
 {
-    if (from.empty() || to.empty())
-        return EBUSY;
-    int err = 0;
-    const int src = openParent(from, false, &err);
-    if (src < 0)
-        return err;
-    const int dst = openParent(to, true, &err);
-    if (dst < 0) {
-        releaseParent(src);
-        return err;
-    }
-    const int rc = copyAt(src, from.back().c_str(), dst, to.back().c_str());
-    releaseParent(src);
-    releaseParent(dst);
-    return rc;
+    return withTwoParents(from, to, copyAt);
 }
 
 int BackupFolder::list(const std::vector<std::string>& parts, std::vector<Entry>* entries)

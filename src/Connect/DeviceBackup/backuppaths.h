@@ -8,6 +8,7 @@
 // link, so nothing outside the backup folder is read, written, removed or
 // renamed onto.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ private:
     // not m_fd.
     int openParent(const std::vector<std::string>& parts, bool create, int* err);
     int releaseParent(int fd) const;
+    // Runs op on the folders holding from's and to's last components.
+    int withTwoParents(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                       const std::function<int(int, const char*, int, const char*)>& op);
 
     std::string m_path;
     int m_fd = -1;
