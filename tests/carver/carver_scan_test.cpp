@@ -251,6 +251,19 @@ TEST(ByteView, PairSearchFindsEveryPairInOrder)
     EXPECT_FALSE(fast.empty());
 }
 
+// A match at the last legal offset behind every length of lead, so that it
+// falls at each position of the skipping search's blocks and of its tail.
+TEST(WhatsAppScanBlocks, LastLegalOffsetAtEveryBlockPosition)
+{
+    for (size_t lead = 4096; lead < 4096 + 130; ++lead) {
+        const Bytes file = bytes({zeros(lead), {0x00, 0x01, 0x00, 0x00, 0x25, 0x17, 0x45, 0x02}});
+        const auto got = libraryWhatsApp(file);
+        ASSERT_EQ(got.size(), 1u) << lead;
+        const Bytes first = bytes({zeros(lead), {0x10, 0x00, 0x00, 0x00, 0x04, 0x45, 0x0F, 0x25, 0x0F, 0x00, 0x01}});
+        ASSERT_EQ(libraryWhatsApp(first).size(), 1u) << lead;
+    }
+}
+
 TEST(Versions, FirstCharacterPicksTheClass)
 {
     EXPECT_EQ(carver::versionClass("5.1.1"), 5);
