@@ -91,7 +91,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
 {
     int64_t next = 0;   // the smallest JID-last offset not tested yet
     std::vector<int64_t> jidFirst;
-    b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, 6, b.size(),
+    b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, 5, b.size(),
         [&](int64_t q) {
             for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
                 if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
@@ -105,9 +105,6 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
             if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p))
                 jidFirst.push_back(p);
         });
-    // q = 5 (p = 0) lies below the JID-last scan's first key position.
-    if (b.at(5) == kJidType && b.at(4) == 0x04 && 11 <= b.size() && isJidFirstAt(b, 0))
-        jidFirst.insert(jidFirst.begin(), 0);
     for (int64_t p : jidFirst) {
         if (!out.hasRoom())
             break;
