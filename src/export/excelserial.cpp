@@ -9,6 +9,23 @@ using namespace exporttext;
 
 namespace {
 constexpr size_t kBlockNodes = 4096;
+constexpr size_t kStoreChunk = size_t(1) << 20;
+}
+
+const char* CExcelSerialImpl::keep(const char* bytes, size_t n)
+{
+    if (n > m_storeLeft) {
+        const size_t size = std::max(n, kStoreChunk);
+        m_store.emplace_back(new char[size]);
+        m_storeNext = m_store.back().get();
+        m_storeLeft = size;
+    }
+    char* at = m_storeNext;
+    if (n)
+        std::memcpy(at, bytes, n);
+    m_storeNext += n;
+    m_storeLeft -= n;
+    return at;
 }
 
 CExcelSerialImpl::CExcelSerialImpl() : root(new ExcelSerialNode) {}
@@ -62,10 +79,8 @@ bool CExcelSerialImpl::StoreValue(const char* name, SerialValueType type, const 
     if (!name || writeStack.empty())
         return false;
     const size_t nameBytes = std::strlen(name);
-    const long at = long(m_attrs.size());
-    m_attrs.push_back({m_store.size(), m_store.size() + nameBytes, unsigned(nameBytes), unsigned(bytes), type, -1});
-    m_store.append(name, nameBytes);
-    m_store.append(text, bytes);
+    const int at = int(m_attrs.size());
+    m_attrs.push_back({keep(name, nameBytes), keep(text, bytes), unsigned(nameBytes), unsigned(bytes), type, -1});
     ExcelSerialNode* node = writeStack.back();
     if (node->lastAttr < 0)
         node->firstAttr = at;
@@ -107,14 +122,14 @@ void CExcelSerialImpl::SaveXlsDoc(ExcelSerialNode* node)
     --depth;
 }
 
-void CExcelSerialImpl::setCell(unsigned long col, size_t at, unsigned bytes)
+void CExcelSerialImpl::setCell(unsigned long col, const char* text, unsigned bytes)
 {
     // Cell text is cleaned and made UTF-16 here in one pass, straight into
     // the sheet: UTF-8 as given, emoji kept as surrogate pairs.
     const size_t room = std::min<size_t>(bytes, kCellUnits);
     if (m_units.size() < room)
         m_units.resize(room);
-    const size_t units = cleanToUtf16(m_store.data() + at, bytes, kCellUnits, m_units.data());
+    const size_t units = cleanToUtf16(text, bytes, kCellUnits, m_units.data());
     m_sheet->getWorksheet()->label(static_cast<xlslib_core::unsigned16_t>(row),
                                    static_cast<xlslib_core::unsigned16_t>(col), m_units.data(), units);
 }
@@ -127,7 +142,7 @@ void CExcelSerialImpl::writeRow(const ExcelSerialNode& node, bool header)
         row = 0;
     }
     unsigned long col = static_cast<unsigned long>(depth / 2);
-    for (long at = node.firstAttr; at >= 0; at = m_attrs[size_t(at)].next) {
+    for (int at = node.firstAttr; at >= 0; at = m_attrs[size_t(at)].next) {
         const ExcelSerialAttr& attr = m_attrs[size_t(at)];
         if (col >= xlslib_core::MAX_COLUMNS)
             break;

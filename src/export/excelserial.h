@@ -21,19 +21,19 @@ class XLSFile;
 // One stored property; its name and text lie in the writer's text store,
 // the next property of the same item at `next` in the writer's list (-1: none).
 struct ExcelSerialAttr {
-    size_t name;
-    size_t text;
+    const char* name;
+    const char* text;
     unsigned nameBytes;
     unsigned textBytes;
     SerialValueType type;
-    long next;
+    int next;
 };
 
 struct ExcelSerialNode {
     int index = 0;  // position among the parent's children when it was added
     std::string name;
-    long firstAttr = -1;  // its properties, in the order written
-    long lastAttr = -1;
+    int firstAttr = -1;  // its properties, in the order written
+    int lastAttr = -1;
     std::vector<ExcelSerialNode*> children;
 };
 
@@ -62,7 +62,9 @@ protected:
 private:
     void SaveXlsDoc(ExcelSerialNode* node);
     void writeRow(const ExcelSerialNode& node, bool header);
-    void setCell(unsigned long col, size_t at, unsigned bytes);
+    void setCell(unsigned long col, const char* text, unsigned bytes);
+    // A copy of the bytes in the text store; it never moves.
+    const char* keep(const char* bytes, size_t n);
 
     int row = 0;
     int depth = 0;
@@ -71,8 +73,10 @@ private:
     // messages costs a few large allocations instead of millions of small ones.
     std::vector<std::unique_ptr<ExcelSerialNode[]>> m_blocks;
     size_t m_blockUsed = 0;
-    std::string m_store;
-    std::vector<ExcelSerialAttr> m_attrs;
+    std::vector<std::unique_ptr<char[]>> m_store;
+    size_t m_storeLeft = 0;
+    char* m_storeNext = nullptr;
+    std::deque<ExcelSerialAttr> m_attrs;
     std::deque<ExcelSerialNode*> readStack;
     std::deque<ExcelSerialNode*> writeStack;
 
