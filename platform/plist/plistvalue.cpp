@@ -33,6 +33,38 @@ std::string takeCString(char* s) {
     return out;
 }
 
+// Text handed out or written is always well-formed UTF-8: a malformed
+// sequence (from a damaged file, or bytes a caller put in) becomes U+FFFD.
+// libplist writes such bytes into a binary list that nothing reads back.
+std::string validUtf8(const std::string& in) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(in.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const size_t n = in.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len != 0 && i + len <= n;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            out.append(in, i, len);
+            i += len;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool fromNode(plist_t node, int depth, Value* out, std::string* error);
 
 bool fromDict(plist_t node, int depth, Value* out, std::string* error) {
@@ -48,7 +80,7 @@ bool fromDict(plist_t node, int depth, Value* out, std::string* error) {
             free(key);
             break;
         }
-        std::string name = takeCString(key);
+        std::string name = validUtf8(takeCString(key));
         Value v;
         if (!fromNode(child, depth + 1, &v, error)) {
             ok = false;
@@ -89,7 +121,7 @@ bool fromNode(plist_t node, int depth, Value* out, std::string* error) {
     case PLIST_STRING: {
         uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
-        *out = Value::string(std::string(s ? s : "", s ? len : 0));
+        *out = Value::string(validUtf8(std::string(s ? s : "", s ? len : 0)));
         return true;
     }
     case PLIST_BOOLEAN: {
@@ -146,7 +178,7 @@ plist_t toDict(const Value& v, int depth) {
             plist_free(dict);
             return nullptr;
         }
-        plist_dict_set_item(dict, item.first.c_str(), child);
+        plist_dict_set_item(dict, validUtf8(item.first).c_str(), child);
     }
     return dict;
 }
@@ -185,7 +217,7 @@ plist_t toNode(const Value& v, int depth) {
     switch (v.type()) {
     case Value::Type::Dictionary: return toDict(v, depth);
     case Value::Type::Array: return toArray(v, depth);
-    case Value::Type::String: return plist_new_string(v.text().c_str());
+    case Value::Type::String: return plist_new_string(validUtf8(v.text()).c_str());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integer()));
     case Value::Type::Real: return plist_new_real(v.real());
     case Value::Type::Boolean: return plist_new_bool(v.boolean() ? 1 : 0);

@@ -148,3 +148,25 @@ TEST(Plist, ReadsWhatPythonWrites) {
     EXPECT_EQ(v.find("N")->integer(), 3);
     EXPECT_DOUBLE_EQ(v.find("D")->date(), 86400.0);
 }
+
+// Malformed UTF-8 (an ASCII-typed string object with high bytes, or bytes a
+// caller put in) is read and written as U+FFFD, so every list written reads back.
+TEST(Plist, MalformedUtf8BecomesReplacementCharacters) {
+    const std::string bad = "a\x96" "b\xC0\xAF" "c\xED\xA0\x80" "d\xF4\x90\x80\x80";
+    const std::string want = "a\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFDd\uFFFD\uFFFD\uFFFD\uFFFD";
+    Value root = Value::dictionary();
+    root.set("k\xFF", Value::string(bad));
+    for (Format format : {Format::Xml, Format::Binary}) {
+        std::string bytes;
+        ASSERT_TRUE(plist::write(root, format, &bytes));
+        Value back;
+        std::string error;
+        ASSERT_TRUE(plist::parse(bytes, &back, &error)) << error;
+        ASSERT_NE(back.find("k\uFFFD"), nullptr);
+        EXPECT_EQ(back.find("k\uFFFD")->text(), want);
+    }
+    // An ASCII string object ("Q" = 0x51: one byte) holding 0x96, then the offset table.
+    Value read;
+    ASSERT_TRUE(plist::parse(binaryOf("\x51\x96" "\x08", 10, 1), &read));
+    EXPECT_EQ(read.text(), "\uFFFD");
+}
