@@ -7,6 +7,7 @@
 #include "backupfixture.h"
 #include "backupnames.h"
 #include "cdevicebackupuselib.h"
+#include "contactrecover.h"
 #include "devemu.h"
 #include "qdevicemgr.h"
 #include "readertest.h"
@@ -199,6 +200,13 @@ TEST(EndToEnd, DeviceBackupThroughTheEmulator)
     RecordingCallback callback;
     ASSERT_TRUE(runToEnd(chats, kept + backupnames::WHATSAPP_CHATS_PATH, callback));
     EXPECT_EQ(chats.GetItemCount(), 2u);
+
+    // And by the contact reader.
+    CContactRecover contacts;
+    contacts.SetImageSqlite(kept + backupnames::ADDRESS_BOOK_IMAGES_PATH);
+    RecordingCallback contactCallback;
+    ASSERT_TRUE(runToEnd(contacts, kept + backupnames::ADDRESS_BOOK_PATH, contactCallback));
+    EXPECT_GE(contacts.GetItemCount(), 1u);
 }
 
 }  // namespace
