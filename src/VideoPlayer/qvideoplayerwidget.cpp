@@ -213,10 +213,8 @@ void QVideoPlayerWidget::leaveFullScreen()
     if (!m_videoWidget->isFullScreen())
         return;
     m_videoWidget->showNormal();
-    showNormal();
-    m_playBtnWidget->setDialogWindow(false);
+    applyWindowMode(false);
     m_playBtnWidget->setFullScreenShown(false);
-    m_playBtnWidget->show();
 }
 
 void QVideoPlayerWidget::resetControls()
@@ -377,35 +375,33 @@ void QVideoPlayerWidget::SlotOnBtnNormal()
         ResizeVideoWindow();
 }
 
+// The window in or out of full screen; the bar floats on its own while full screen.
+void QVideoPlayerWidget::applyWindowMode(bool fullScreen)
+{
+    if (fullScreen)
+        showFullScreen();
+    else
+        showNormal();
+    m_playBtnWidget->setDialogWindow(fullScreen);
+    m_playBtnWidget->setVisible(!fullScreen);
+}
+
 void QVideoPlayerWidget::OnBtnFullScreen()
 {
     if (m_videoWidget->isHidden())
         return;
-    if (!isFullScreen()) {
-        showFullScreen();
+    const bool fullScreen = !isFullScreen();
+    applyWindowMode(fullScreen);
+    if (fullScreen)
         m_videoWidget->showFullScreen();
-        m_playBtnWidget->setDialogWindow(true);
-        m_playBtnWidget->hide();
-    } else {
-        showNormal();
+    else
         m_videoWidget->showNormal();
-        m_playBtnWidget->setDialogWindow(false);
-        m_playBtnWidget->show();
-    }
 }
 
 void QVideoPlayerWidget::repondFullScreen()
 {
     m_playBtnWidget->OnBtnFullScreen();
-    if (!m_videoWidget->isFullScreen()) {
-        showNormal();
-        m_playBtnWidget->setDialogWindow(false);
-        m_playBtnWidget->show();
-    } else {
-        showFullScreen();
-        m_playBtnWidget->setDialogWindow(true);
-        m_playBtnWidget->hide();
-    }
+    applyWindowMode(m_videoWidget->isFullScreen());
 }
 
 void QVideoPlayerWidget::mousePressEvent(QMouseEvent* event)

@@ -77,6 +77,7 @@ private:
     // Leaves full screen, hides the picture and resets the bar: at the end, on close, on a failed open.
     void resetControls();
     void leaveFullScreen();
+    void applyWindowMode(bool fullScreen);
     void placeBar();
     static void destroyPlayer();
 

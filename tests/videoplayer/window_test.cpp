@@ -237,6 +237,16 @@ TEST_F(PlayerWindow, FullScreenButtonsFollowTheRealState)
     QApplication::processEvents();
     EXPECT_TRUE(bar()->isFullScreenShown());
     EXPECT_TRUE(window.m_videoWidget->isFullScreen());
+    EXPECT_TRUE(bar()->isWindow());
+    // Back and forth through the bar's restore button (hidden while the pointer is away).
+    bar()->m_btnNormalScreen->click();
+    ASSERT_TRUE(waitFor([&] { return !window.isFullScreen(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(bar()->isFullScreenShown());
+    EXPECT_FALSE(bar()->isWindow());
+    EXPECT_FALSE(bar()->isHidden());
+    bar()->m_btnFullScreen->click();
+    ASSERT_TRUE(waitFor([&] { return window.isFullScreen(); }));
     // The end of the media leaves full screen with the buttons in step.
     mediafake::setCompleted(player(), true);
     ASSERT_TRUE(waitFor([&] { return window.playState() == QVideoPlayerWidget::Ended; }));
