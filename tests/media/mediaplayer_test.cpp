@@ -74,6 +74,11 @@ bool fileHeldOpen(const std::string& path)
     return false;
 }
 
+int threadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 }  // namespace
 
 // A video player with a recorder attached, playing the clip.
@@ -91,10 +96,13 @@ protected:
 
 TEST(MediaPlayer, CreateAndOpenStartNoThreadAndReadTheFacts)
 {
+    files();
+    const int threads = threadCount();
     PlayerHandle p;
     Recorder rec;
     attach(p.h, rec);
     ASSERT_TRUE(Player_Open(p.h, files().clip.c_str()));
+    EXPECT_EQ(threadCount(), threads);
     EXPECT_TRUE(Player_HasVideo(p.h));
     EXPECT_TRUE(Player_HasAudio(p.h));
     EXPECT_EQ(Player_GetVideoWidth(p.h), 160u);
