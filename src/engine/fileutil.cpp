@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <dirent.h>
 #include <pwd.h>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,18 +79,73 @@ QString lastDotTail(const QString& text)
     return dot < 0 ? text : text.mid(dot);
 }
 
-void searchFolder(const QString& folder, std::vector<std::string>& results, const QString& wanted,
-                  QSet<QString>& entered)
+// One folder's entries for the search: names with their kind, hidden entries,
+// broken links and system entries (FIFOs, sockets, devices) left out, in the
+// same case-ignoring order as listFolder. Entries come from readdir with their
+// type, so only links and file systems without types cost a stat each.
+struct SearchEntry {
+    std::string name;  // the bytes as stored, so any name can be opened again
+    QString key;       // for the order
+    bool folder;
+};
+
+bool readSearchEntries(const std::string& folder, std::vector<SearchEntry>& entries, dev_t& dev, ino_t& ino)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || entered.contains(canonical))
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    struct stat self;
+    if (fstat(dirfd(dir), &self) != 0) {
+        closedir(dir);
+        return false;
+    }
+    dev = self.st_dev;
+    ino = self.st_ino;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;  // hidden, "." and ".."
+        bool isFolder = e->d_type == DT_DIR;
+        bool isFile = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0)
+                continue;  // a broken link
+            isFolder = S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+        }
+        if (isFolder || isFile)
+            entries.push_back({e->d_name, QString::fromUtf8(e->d_name), isFolder});
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const SearchEntry& a, const SearchEntry& b) {
+        return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
+    });
+    return true;
+}
+
+// The path from its last "." on (the whole path without one), as lastDotTail.
+QString pathTail(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos ? fromUtf8(path) : QString::fromUtf8(path.data() + dot, int(path.size() - dot));
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void searchFolder(const std::string& folder, std::vector<std::string>& results, const QString& wanted,
+                  std::set<FolderId>& entered)
+{
+    std::vector<SearchEntry> entries;
+    dev_t dev;
+    ino_t ino;
+    if (!readSearchEntries(folder.empty() ? "/" : folder, entries, dev, ino) || !entered.insert({dev, ino}).second)
         return;  // missing, or already searched (a link loop, or two links to one folder)
-    entered.insert(canonical);
-    for (const QString& entry : listFolder(folder)) {
-        if (QFileInfo(entry).isDir())
-            searchFolder(entry, results, wanted, entered);
-        else if (lastDotTail(entry).toUpper() == wanted)
-            results.push_back(toUtf8(entry));
+    for (const SearchEntry& entry : entries) {
+        const std::string path = folder + "/" + entry.name;
+        if (entry.folder)
+            searchFolder(path, results, wanted, entered);
+        else if (pathTail(path).toUpper() == wanted)
+            results.push_back(path);
     }
 }
 
@@ -159,8 +217,10 @@ void OverReadFiles(const char* folder, std::vector<std::string>& results, const 
     const std::string root = trimmed(folder);
     if (root.empty())
         return;
-    QSet<QString> entered;
-    searchFolder(fromUtf8(root), results, lastDotTail(QString::fromUtf8(filter)).toUpper(), entered);
+    std::set<FolderId> entered;
+    const std::string start = toUtf8(QDir(fromUtf8(root)).absolutePath());
+    searchFolder(start == "/" ? std::string() : start, results,
+                 lastDotTail(QString::fromUtf8(filter)).toUpper(), entered);
 }
 
 std::string trim(const char* text) { return trimmed(text); }
