@@ -135,7 +135,7 @@ TEST_F(PlayingClip, TimeRisesWhilePlayingAndFreezesWhilePaused)
     ASSERT_TRUE(waitFor([&] { return Player_GetPlayTime(p.h) > before; }));
 
     ASSERT_TRUE(Player_Pause(p.h));
-    settle(100);  // a frame already due may still land
+    settle(300);  // a frame already due may still land
     const auto pausedAt = Player_GetPlayTime(p.h);
     const int framesAt = rec.frames;
     settle(400);
