@@ -151,6 +151,15 @@ bool readPairRecord(const std::string& udid, plist_t* record)
     return *record != nullptr;
 }
 
+// A string node's text. plist_get_string_val asserts (aborts) on a string
+// holding a zero character, which a device's message can carry.
+std::string stringOf(plist_t node)
+{
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
 std::string hostIdOf(const std::string& udid)
 {
     plist_t record = nullptr;
@@ -158,13 +167,8 @@ std::string hostIdOf(const std::string& udid)
         return {};
     std::string id;
     plist_t node = plist_dict_get_item(record, "HostID");
-    if (node && plist_get_node_type(node) == PLIST_STRING) {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        if (text)
-            id = text;
-        free(text);
-    }
+    if (node && plist_get_node_type(node) == PLIST_STRING)
+        id = stringOf(node);
     plist_free(record);
     return id;
 }
@@ -172,13 +176,8 @@ std::string hostIdOf(const std::string& udid)
 plist::Value toValue(plist_t node)
 {
     switch (plist_get_node_type(node)) {
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        plist::Value v = plist::Value::string(text ? text : "");
-        free(text);
-        return v;
-    }
+    case PLIST_STRING:
+        return plist::Value::string(stringOf(node));
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
         plist_get_bool_val(node, &b);
