@@ -22,6 +22,9 @@ set(CHATMEND_TEST_ENV
   LANG=C.UTF-8
   LC_ALL=C.UTF-8
   QT_QPA_PLATFORM=offscreen
+  # No sound server unless a test starts its own: a client must not start or
+  # reach the machine's one.
+  PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server
   CHATMEND_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   CHATMEND_BIN_DIR=${CHATMEND_BIN_DIR}
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -89,11 +89,12 @@ protected:
         s_dir = new testsupport::TempDir;
         s_socket = s_dir->file("native");
         // The server and every client of this program find each other only here.
+        // An idle time-out ends a server left behind by a test that was killed.
         setenv("XDG_RUNTIME_DIR", s_dir->path().c_str(), 1);
         setenv("PULSE_RUNTIME_PATH", s_dir->file("pulse").c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + s_socket).c_str(), 1);
         setenv("PULSE_CLIENTCONFIG", "/dev/null", 1);
-        s_server = new Child({kPulse, "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
+        s_server = new Child({kPulse, "--daemonize=no", "-n", "--exit-idle-time=20", "--disallow-exit",
                               "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
                               "--load=module-null-sink sink_name=chatmend rate=44100 channels=1",
                               "--load=module-native-protocol-unix auth-anonymous=1 socket=" + s_socket});
