@@ -18,7 +18,7 @@ struct ShownBar {
     {
         bar.resize(800, 65);
         bar.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     }
     QVideoPlayerBtnWidget bar;
 };

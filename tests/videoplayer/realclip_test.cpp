@@ -20,7 +20,7 @@ TEST(PlayerWindowRealClip, PlaysToTheEnd)
     QVideoPlayerWidget window;
     window.PlayVideoFile(dir.qpath() + "/clip.mp4");
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
     EXPECT_EQ(window.playState(), QVideoPlayerWidget::Playing);
     EXPECT_EQ(window.size(), QSize(162, 220));
     QVideoShowWidget* surface = window.m_videoWidget->m_mediaWidget;

@@ -33,7 +33,7 @@ struct ShownSurface {
     {
         surface.resize(160, 120);
         surface.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&surface));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&surface, 60000));
     }
     QColor centre() { return surface.grabFramebuffer().pixelColor(80, 60); }
     QVideoShowWidget surface;

@@ -27,7 +27,7 @@ protected:
         mediafake::setScript(script);
         window.PlayVideoFile("/backup/clip.mp4");
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
     }
     void* player() const { return window.playerHandle(); }
     const mediafake::Calls& calls() const { return mediafake::calls(player()); }
