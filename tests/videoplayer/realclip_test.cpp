@@ -13,14 +13,16 @@ TEST(PlayerWindowRealClip, PlaysToTheEnd)
     testsupport::TempDir dir;
     mediagen::VideoSpec spec;
     spec.rgb = 0x20c040;
-    spec.seconds = 1.5;
+    spec.seconds = 3;
     std::string error;
     ASSERT_TRUE(mediagen::writeVideoClip(dir.file("clip.mp4"), spec, &error)) << error;
 
+    // The window is on screen before the clip starts: on a slow machine a
+    // short clip could otherwise end (and hide the window) before it shows.
     QVideoPlayerWidget window;
-    window.PlayVideoFile(dir.qpath() + "/clip.mp4");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    window.PlayVideoFile(dir.qpath() + "/clip.mp4");
     EXPECT_EQ(window.playState(), QVideoPlayerWidget::Playing);
     EXPECT_EQ(window.size(), QSize(162, 220));
     QVideoShowWidget* surface = window.m_videoWidget->m_mediaWidget;
