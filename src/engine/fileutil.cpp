@@ -72,13 +72,6 @@ QStringList listFolder(const QString& folder)
     return paths;
 }
 
-// From the last "." of text to its end, or the whole text without one.
-QString lastDotTail(const QString& text)
-{
-    const int dot = text.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? text : text.mid(dot);
-}
-
 // One folder's entries for the search: names with their kind, hidden entries,
 // broken links and system entries (FIFOs, sockets, devices) left out, in the
 // same case-ignoring order as listFolder. Entries come from readdir with their
@@ -123,11 +116,12 @@ bool readSearchEntries(const std::string& folder, std::vector<SearchEntry>& entr
     return true;
 }
 
-// The path from its last "." on (the whole path without one), as lastDotTail.
-QString pathTail(const std::string& path)
+// The text from its last "." on (the whole text without one): what the
+// search compares of a file path and of its pattern.
+QString dotTail(const std::string& text)
 {
-    const size_t dot = path.rfind('.');
-    return dot == std::string::npos ? fromUtf8(path) : QString::fromUtf8(path.data() + dot, int(path.size() - dot));
+    const size_t dot = text.rfind('.');
+    return dot == std::string::npos ? fromUtf8(text) : QString::fromUtf8(text.data() + dot, int(text.size() - dot));
 }
 
 using FolderId = std::pair<dev_t, ino_t>;
@@ -144,7 +138,7 @@ void searchFolder(const std::string& folder, std::vector<std::string>& results, 
         const std::string path = folder + "/" + entry.name;
         if (entry.folder)
             searchFolder(path, results, wanted, entered);
-        else if (pathTail(path).toUpper() == wanted)
+        else if (dotTail(path).toUpper() == wanted)
             results.push_back(path);
     }
 }
@@ -220,7 +214,7 @@ void OverReadFiles(const char* folder, std::vector<std::string>& results, const 
     std::set<FolderId> entered;
     const std::string start = toUtf8(QDir(fromUtf8(root)).absolutePath());
     searchFolder(start == "/" ? std::string() : start, results,
-                 lastDotTail(QString::fromUtf8(filter)).toUpper(), entered);
+                 dotTail(filter ? filter : "").toUpper(), entered);
 }
 
 std::string trim(const char* text) { return trimmed(text); }
