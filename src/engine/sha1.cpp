@@ -2,6 +2,7 @@
 
 #include "backupnames.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -126,6 +127,22 @@ std::string attachmentPath(const std::string& backupFolder, const std::string& r
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder + "/" + attachmentName(relativePath);
+}
+
+std::string attachmentSuffix(const std::string& relativePath)
+{
+    const size_t slash = relativePath.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = relativePath.find_last_of('.');
+    if (dot == std::string::npos || dot < start)
+        return std::string();
+    const std::string suffix = relativePath.substr(dot + 1);
+    if (suffix.empty() || suffix.size() > 8)
+        return std::string();
+    for (unsigned char c : suffix)
+        if (!std::isalnum(c) || c >= 0x80)
+            return std::string();
+    return suffix;
 }
 
 }  // namespace backupnames

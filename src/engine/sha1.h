@@ -28,4 +28,9 @@ std::string attachmentName(const std::string& relativePath);
 // where the folder ends in "/" reduced to one.
 std::string attachmentPath(const std::string& backupFolder, const std::string& relativePath);
 
+// The suffix of an attachment's relative path: the last path component's text
+// after its last dot when that is 1 to 8 ASCII letters or digits, else "".
+// The export copy, the bubble and the media item all name files with it.
+std::string attachmentSuffix(const std::string& relativePath);
+
 }  // namespace backupnames

@@ -109,3 +109,23 @@ TEST(BackupNames, AttachmentNamesFoldDoubledSlashesOnce)
     EXPECT_EQ(attachmentPath("/b/", "x"), "/b/" + name);
     EXPECT_EQ(attachmentPath("/b", "x"), "/b/" + name);
 }
+
+TEST(AttachmentSuffix, LastComponentsShortAlphanumericSuffix)
+{
+    struct Case { const char* path; const char* suffix; };
+    const Case cases[] = {
+        {"Media/a.jpg", "jpg"},
+        {"Media/a.b.MP4", "MP4"},
+        {"Media/a", ""},
+        {"Media.d/a", ""},          // the dot lies in a folder's name
+        {"Media/a.", ""},
+        {"Media/a.abcdefgh", "abcdefgh"},
+        {"Media/a.abcdefghi", ""},  // nine characters
+        {"Media/a.j-g", ""},
+        {"Media/a.caf\xC3\xA9", ""},
+        {".opus", "opus"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(backupnames::attachmentSuffix(c.path), c.suffix) << c.path;
+}
