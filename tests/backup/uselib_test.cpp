@@ -28,11 +28,10 @@ struct Holds {
 };
 using Layout = std::map<std::string, Holds>;  // "U", "K", "S" -> contents
 
-std::ostream& operator<<(std::ostream& os, const Layout& layout)
+// Found by argument lookup, so a failed layout comparison prints each folder's contents.
+std::ostream& operator<<(std::ostream& os, const Holds& holds)
 {
-    for (const auto& entry : layout)
-        os << entry.first << "{" << entry.second.who << (entry.second.library ? "+lib" : "") << "} ";
-    return os;
+    return os << "{" << holds.who << (holds.library ? "+lib" : "") << "}";
 }
 
 class Folders {

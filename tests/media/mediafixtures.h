@@ -25,14 +25,14 @@ struct Files {
 
 inline const Files& files()
 {
-    static testsupport::TempDir* dir = new testsupport::TempDir;  // lives until exit
+    static testsupport::TempDir dir;  // removed at exit
     static Files f = [] {
         Files made;
-        made.clip = dir->file("clip.mp4");
-        made.voice = dir->file("voice.m4a");
-        made.truncated = dir->file("truncated.mp4");
-        made.notMedia = dir->file("notes.mp4");
-        made.missing = dir->file("missing.mp4");
+        made.clip = dir.file("clip.mp4");
+        made.voice = dir.file("voice.m4a");
+        made.truncated = dir.file("truncated.mp4");
+        made.notMedia = dir.file("notes.mp4");
+        made.missing = dir.file("missing.mp4");
         mediagen::VideoSpec spec;
         spec.rgb = kClipRgb;
         spec.seconds = kClipSeconds;
