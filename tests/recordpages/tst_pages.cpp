@@ -1,0 +1,240 @@
+// The chat and contact pages over the fixture builder's sample backup,
+// through the real readers and the carver.
+#include "pagetest.h"
+
+#include "contactinfowidget.h"
+#include "guitest.h"
+#include "izelutil.h"
+#include "qcheckheaderview.h"
+#include "qpagedflowviewerwidget.h"
+#include "qpagedlistview.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using pagetest::SampleBackup;
+
+namespace {
+
+QStringList column(QTableView* table, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        texts << table->model()->index(r, col).data().toString();
+    return texts;
+}
+
+int rowOf(QTableView* table, const QString& name)
+{
+    return column(table, 0).indexOf(name);
+}
+
+void clickRow(QTableView* table, int row)
+{
+    const QModelIndex index = table->model()->index(row, 1);
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+}
+
+void toggleRow(QTableView* table, int row)
+{
+    table->model()->setData(table->model()->index(row, 0), QVariant(), Qt::CheckStateRole);
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override { setContactPhotoFolder(m_photos.qpath()); }
+    void TearDown() override { setContactPhotoFolder(QString()); }
+    testsupport::TempDir m_photos;
+};
+
+TEST_F(PageTest, ContactPageListsOneRowPerPersonAfterTheRun)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QContactPagedView page;
+    QSignalSpy ends(&page, &QBasePagedView::CalcCount);
+    ASSERT_TRUE(page.Reset(backup.addressBook().c_str()));
+    page.setImageSqlite(backup.images());
+    page.Refresh();
+    EXPECT_TRUE(page.IsRunning());
+    EXPECT_FALSE(page.m_table->isEnabled());
+    EXPECT_EQ(page.getItemCounts(), 0);
+    ASSERT_TRUE(pagetest::waitForEnd(page));
+    EXPECT_EQ(ends.count(), 1);
+    EXPECT_TRUE(page.m_table->isEnabled());
+
+    const QStringList names = column(page.m_table, 0);
+    EXPECT_EQ(names.count("Anna Berg"), 1);
+    EXPECT_EQ(names.count("Li Wei"), 1);
+    EXPECT_EQ(names.count("Jonas M\u00fcller"), 1);
+    const int jonas = rowOf(page.m_table, "Jonas M\u00fcller");
+    EXPECT_EQ(page.m_table->model()->index(jonas, 1).data().toString(), "401234567");
+    EXPECT_EQ(page.getItemCounts(), names.size());
+    // A second Refresh after the run starts nothing.
+    page.Refresh();
+    EXPECT_FALSE(page.IsRunning());
+}
+
+TEST_F(PageTest, ContactPageFillsTheCard)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QContactPagedView page;
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(pagetest::runContacts(page, backup));
+    ContactInfoWidget* card = page.infoWidget();
+
+    clickRow(page.m_table, rowOf(page.m_table, "Jonas M\u00fcller"));
+    EXPECT_EQ(card->m_labPhone->text(), "401234567");
+    EXPECT_EQ(card->m_labEmail->text(), "jonas@example.de\nj.mueller@example.org\n");
+
+    clickRow(page.m_table, rowOf(page.m_table, "Li Wei"));
+    EXPECT_EQ(card->m_labEmail->text(), "none");
+    // Li Wei has a green photo, written once into the cache folder.
+    const QString photo = ContactInfoWidget::photoFile("Li Wei", card->m_labPhone->text().toStdString());
+    EXPECT_TRUE(QFileInfo(photo).isFile()) << photo.toStdString();
+    const QColor middle = guitest::pixel(card->m_imagewidget, card->m_imagewidget->rect().center());
+    EXPECT_TRUE(guitest::sameColour(middle, QColor(0x20, 0xa0, 0x60), 24)) << middle.name().toStdString();
+
+    page.clearInfowidget();
+    EXPECT_EQ(card->m_labPhone->text(), "");
+    EXPECT_EQ(card->m_labEmail->text(), "");
+    EXPECT_EQ(card->m_imagewidget->size(), guitest::pictureSize("/image/Message_PHOTO.png"));
+}
+
+TEST_F(PageTest, CheckAllAndSingleTogglesKeepTheHeaderState)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QContactPagedView page;
+    ASSERT_TRUE(pagetest::runContacts(page, backup));
+    QCheckHeaderView* header = page.header();
+    header->checkBox()->click();
+    ASSERT_EQ(header->getCheckState(), Qt::Checked);
+    for (int r = 0; r < page.getItemCounts(); ++r)
+        EXPECT_EQ(page.m_table->model()->index(r, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Jonas's row holds four records: unticking it moves four counts.
+    const int jonas = rowOf(page.m_table, "Jonas M\u00fcller");
+    toggleRow(page.m_table, jonas);
+    EXPECT_EQ(header->getCheckState(), Qt::PartiallyChecked);
+    toggleRow(page.m_table, jonas);
+    EXPECT_EQ(header->getCheckState(), Qt::Checked);
+
+    header->checkBox()->click();
+    EXPECT_EQ(header->getCheckState(), Qt::Unchecked);
+    toggleRow(page.m_table, 0);
+    EXPECT_EQ(header->getCheckState(), Qt::PartiallyChecked);
+}
+
+TEST_F(PageTest, DeletedOnlyShowsTheCarvedRecords)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    EXPECT_TRUE(page.m_checkShowOnlyDelete->isHidden());
+    page.SetHasDeletedItems(true);
+    EXPECT_FALSE(page.m_checkShowOnlyDelete->isHidden());
+    const int all = page.getItemCounts();
+    page.m_checkShowOnlyDelete->click();
+    const int carved = page.getItemCounts();
+    EXPECT_GT(carved, 0);
+    EXPECT_LT(carved, all);
+    for (int r = 0; r < carved; ++r)
+        EXPECT_TRUE(page.m_table->model()->index(r, 0).data(Qt::ForegroundRole).isValid());
+    page.m_checkShowOnlyDelete->click();
+    EXPECT_EQ(page.getItemCounts(), all);
+}
+
+TEST_F(PageTest, ChatPageListsEveryChatAndFillsItsView)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    page.resize(900, 500);
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    // The chat list is complete at the end, however the growth was reported.
+    EXPECT_EQ(page.getItemCounts(), QIZelUtil::s_whatsappCount.load());
+    const QStringList names = column(page.m_table, 0);
+    EXPECT_TRUE(names.contains("Li Wei"));
+    EXPECT_TRUE(names.contains("Jonas M\u00fcller"));
+
+    // Shown without a selection: the first chat's messages.
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const int liWei = rowOf(page.m_table, "Li Wei");
+    clickRow(page.m_table, liWei);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 7);  // the live messages of the chat
+    // A second click draws the chat once.
+    clickRow(page.m_table, liWei);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 7);
+    page.clearFlowpage();
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 0);
+}
+
+TEST_F(PageTest, ShowingTheChatPageWithoutSelectionShowsTheFirstChat)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    page.show();
+    EXPECT_GT(page.flowViewer()->GetItemCount(), 0);
+    page.hide();
+    page.clearFlowpage();
+    // A selected row keeps the view as it is.
+    page.m_table->selectRow(0);
+    page.show();
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 0);
+}
+
+TEST_F(PageTest, ContactsReadFirstNameTheChatsWithoutPartnerName)
+{
+    fixtures::Backup sample = fixtures::sampleBackup();
+    sample.chats[0].partnerName.clear();  // Li Wei's chat, +86 139 1234 5678 in the book
+    SampleBackup backup(sample);
+    ASSERT_TRUE(backup.ok());
+    QContactPagedView contacts;
+    ASSERT_TRUE(pagetest::runContacts(contacts, backup));
+    QWhatsappPagedView chats;
+    ASSERT_TRUE(pagetest::runChats(chats, backup));
+    EXPECT_EQ(column(chats.m_table, 1).indexOf("8613912345678@s.whatsapp.net"), rowOf(chats.m_table, "Li Wei"));
+}
+
+TEST_F(PageTest, ResetStopsTheRunAndEmptiesTheTable)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    ASSERT_GT(page.getItemCounts(), 0);
+    page.Refresh();
+    EXPECT_TRUE(page.Reset(backup.chats().c_str()));
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(page.getItemCounts(), 0);
+    EXPECT_EQ(page.m_table->model()->rowCount(), 0);
+    EXPECT_TRUE(page.Stop());
+    // A page destroyed while its run goes on ends the run first.
+    auto running = std::make_unique<QContactPagedView>();
+    running->Reset(backup.addressBook().c_str());
+    running->Refresh();
+    running.reset();
+}
+
+TEST_F(PageTest, RefreshWithoutPathRunsNothing)
+{
+    QWhatsappPagedView page;
+    page.Refresh();
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(page.getItemCounts(), 0);
+}
+
+}  // namespace
