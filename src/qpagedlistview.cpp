@@ -127,6 +127,7 @@ bool QListPagedView::Reset(const char* path)
     if (!QBasePagedView::Reset(path))
         return false;
     model()->rebuild();
+    syncHeader();
     return true;
 }
 
@@ -146,8 +147,17 @@ void QListPagedView::OnEnd()
 {
     m_running = false;
     model()->rebuild();
+    syncHeader();
     emit CalcCount();
     m_table->setEnabled(true);
+}
+
+// A new run's records come unchecked: the header shows what they are, not
+// what the last run's were.
+void QListPagedView::syncHeader()
+{
+    const bool none = m_recover->GetItemCount() == 0;
+    m_header->setCheckState(none ? Qt::Unchecked : headerState(m_recover->GetRef()));
 }
 
 void QListPagedView::OnCheckAllChange(bool checkAll)

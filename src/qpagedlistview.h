@@ -97,6 +97,7 @@ protected:
     // The page's model, rebuilt after the recoverer's Reset and at a run's end.
     virtual QBaseRecoverModel* model() = 0;
     void connectModel();
+    void syncHeader();
 
     QCheckHeaderView* m_header = nullptr;
 };
