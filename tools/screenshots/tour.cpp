@@ -55,7 +55,8 @@ void Tour::save(const QString& name, QWidget* window)
         return;
     }
     QScreen* screen = window->screen();
-    const QRect frame = window->frameGeometry();
+    // Qt learns a frameless window's frame late; the frame never lies inside it.
+    const QRect frame = window->frameGeometry().united(window->geometry());
     keep(name, screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage());
 }
 
