@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,9 +25,9 @@ const std::string U = kUdid;
 // A whole backup as a device makes it: create the snapshot, upload files,
 // Status.plist, then success.
 void deviceBackup(BackupDevice& d, const std::vector<std::pair<std::string, std::string>>& files,
-                  std::string* request, const char* snapshotState = "finished")
+                  std::string* request, const char* snapshotState = "finished", int64_t major = 300)
 {
-    if (!d.handshake())
+    if (!d.handshake(0, major))
         return;
     d.receiveRequest(request);
     int code = 0;
@@ -135,6 +138,90 @@ TEST(BackupClient, WholeBackupOverASocketpair)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((folder + "/Info.plist").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(BackupClient, VersionAnswerNamesTheOfferedMajorVersion)
+{
+    for (const int64_t major : {300, 400, 100}) {
+        ClientRig rig;
+        std::string request;
+        std::thread device([&] {
+            BackupDevice d(rig.fd());
+            deviceBackup(d, {{"aa/file", "data"}}, &request, "finished", major);
+        });
+        CDeviceBackup backup;
+        ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
+        ASSERT_TRUE(waitEnded(backup));
+        ::shutdown(rig.fd(), SHUT_RDWR);
+        device.join();
+        EXPECT_TRUE(backup.IsCompleted()) << "a device offering " << major;
+        EXPECT_EQ(request, "Backup") << major;
+    }
+}
+
+TEST(BackupClient, FirstMessageThatIsNoVersionExchangeEndsTheBackup)
+{
+    ClientRig rig;
+    std::thread device([&] {
+        BackupDevice d(rig.fd());
+        d.send(BackupDevice::message("DLMessageVersionExchange", Value::string("three hundred")));
+        char byte;
+        ::recv(rig.fd(), &byte, 1, 0);  // whatever comes, the device hangs up
+        ::shutdown(rig.fd(), SHUT_RDWR);
+    });
+    CDeviceBackup backup;
+    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
+    ASSERT_TRUE(waitEnded(backup));
+    ::shutdown(rig.fd(), SHUT_RDWR);
+    device.join();
+    EXPECT_FALSE(backup.IsCompleted());
+    EXPECT_NE(backup.LastError(), 0);
+}
+
+// The connection step's lines, for a device that gets that far and for each
+// step that fails.
+TEST(BackupClient, ConnectionStepSaysHowEachCheckWent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(am_device*)> arrange;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"paired", [](am_device*) {},
+         {"device is paired\n", "device is validete paired\n", "device start session \n"}},
+        {"not paired", [](am_device* d) { mdfake::setPaired(d, false); }, {"device is not paired\n"}},
+        {"pairing invalid",
+         [](am_device* d) { mdfake::setResult(d, "AMDeviceValidatePairing", kAMDInvalidPairRecordError); },
+         {"device is paired\n", "device is not validete paired\n"}},
+        {"no session", [](am_device* d) { mdfake::setResult(d, "AMDeviceStartSession", kAMDSessionInactiveError); },
+         {"device is paired\n", "device is validete paired\n", "device canot start session\n"}},
+    };
+    for (const Case& c : cases) {
+        ClientRig rig;
+        c.arrange(rig.device);
+        // The service answers nothing: only the connection step matters here.
+        ::shutdown(rig.fd(), SHUT_RDWR);
+        testing::internal::CaptureStdout();
+        {
+            CDeviceBackup backup;
+            ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
+            ASSERT_TRUE(waitEnded(backup));
+            EXPECT_FALSE(backup.IsCompleted());
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const size_t found = out.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": \"" << line << "\" in order in:\n" << out;
+            at = found == std::string::npos ? at : found + line.size();
+        }
+        for (const char* never : {"device is not paired\n", "device is not validete paired\n",
+                                  "device canot start session\n", "device start session \n"})
+            if (std::find(c.lines.begin(), c.lines.end(), never) == c.lines.end()) {
+                EXPECT_EQ(out.find(never), std::string::npos) << c.name << ": no \"" << never << '"';
+            }
+    }
 }
 
 TEST(BackupClient, WrongReadyMessageEndsBeforeInfoPlist)

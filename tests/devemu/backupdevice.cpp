@@ -2,6 +2,8 @@
 
 #include "devemu.h"
 
+#include <sys/socket.h>
+
 namespace devemu {
 
 using plist::Value;
@@ -81,15 +83,19 @@ Value BackupDevice::strings(const std::vector<std::string>& texts)
     return a;
 }
 
-bool BackupDevice::handshake(int helloError)
+bool BackupDevice::handshake(int helloError, int64_t major)
 {
-    Value exchange = message("DLMessageVersionExchange", Value::integer(300), Value::integer(0));
+    Value exchange = message("DLMessageVersionExchange", Value::integer(major), Value::integer(0));
     if (!send(exchange))
         return false;
+    // A strict device takes only its own major version back.
     Value reply;
     if (!receive(&reply) || reply.size() < 3 || reply.elements()[0].text() != "DLMessageVersionExchange" ||
-        reply.elements()[1].text() != "DLVersionsOk")
+        reply.elements()[1].text() != "DLVersionsOk" || !reply.elements()[2].is(Value::Type::Integer) ||
+        reply.elements()[2].integer() != major) {
+        ::shutdown(m_fd, SHUT_RDWR);  // hangs up, as a strict device does
         return false;
+    }
     if (!send(message("DLMessageDeviceReady")))
         return false;
     Value hello;

@@ -6,6 +6,7 @@
 
 #include "plistvalue.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ class BackupDevice {
 public:
     explicit BackupDevice(int fd) : m_fd(fd) {}
 
-    // Device-link version exchange, DLMessageDeviceReady, and the Hello
-    // answered with error code helloError. False when the client does not
-    // answer as the protocol asks.
-    bool handshake(int helloError = 0);
+    // Device-link version exchange offering major (the client must answer
+    // with the same number), DLMessageDeviceReady, and the Hello answered
+    // with error code helloError. False when the client does not answer as
+    // the protocol asks; a wrong version answer makes the device hang up.
+    bool handshake(int helloError = 0, int64_t major = 300);
     // The client's request after Hello (e.g. "Backup"); its dictionary in *request.
     bool receiveRequest(std::string* name, plist::Value* request = nullptr);
 

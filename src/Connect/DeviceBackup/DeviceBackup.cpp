@@ -135,13 +135,31 @@ bool CDeviceBackup::ios_connect()
     return ::ios_connect(m_device);
 }
 
+// Each step says how it went; the first failure ends the backup (the thread
+// body then disconnects).
+bool CDeviceBackup::connectDevice()
+{
+    if (AMDeviceStartSession(m_device) != 0) {
+        AMDeviceStopSession(m_device);
+        AMDeviceDisconnect(m_device);
+    }
+    AMDeviceConnect(m_device);
+    const bool paired = AMDeviceIsPaired(m_device) == 1;
+    std::printf(paired ? "device is paired\n" : "device is not paired\n");
+    const bool valid = paired && AMDeviceValidatePairing(m_device) == 0;
+    if (paired)
+        std::printf(valid ? "device is validete paired\n" : "device is not validete paired\n");
+    const bool session = valid && AMDeviceStartSession(m_device) == 0;
+    if (valid)
+        std::printf(session ? "device start session \n" : "device canot start session\n");
+    std::fflush(stdout);
+    return session;
+}
+
 int CDeviceBackup::run()
 {
-    if (!ios_connect()) {
-        std::printf("device canot start session\n");
+    if (!connectDevice())
         return kErrConnect;
-    }
-    std::printf("device start session \n");
     if (AMDeviceSecureStartService(m_device, "com.apple.mobilebackup2", nullptr, &m_connection) != 0 ||
         AMDServiceConnectionGetSecureIOContext(m_connection)) {
         std::printf("could not start the backup service\n");
@@ -150,11 +168,13 @@ int CDeviceBackup::run()
     CMB2Link link(m_connection, &m_stopRequested);
     Value first;
     std::string name;
-    if (link.receiveMessage(&first, &name) != CMB2Link::kOk)
+    if (link.receiveMessage(&first, &name) != CMB2Link::kOk || name != "DLMessageVersionExchange" ||
+        first.size() < 2 || !first.elements()[1].is(Value::Type::Integer))
         return kErrVersion;
+    // The answer names the major version the device offered.
     Value ok = message("DLMessageVersionExchange");
     ok.append(Value::string("DLVersionsOk"));
-    ok.append(Value::integer(100));
+    ok.append(Value::integer(first.elements()[1].integer()));
     size_t size = 0;
     if (!link.sendMessage(ok, &size))
         return kErrVersion;

@@ -48,6 +48,7 @@ public:
 private:
     static void* BackupExecute(void* self);
     int run();
+    bool connectDevice();
     int VersionExchange(double& version);
     int WriteInfoPlist(const char* target);
     bool SendRestoreRequest(const char* name, int withOptions, const char* password);
