@@ -216,6 +216,50 @@ TEST(MessageLoop, HostilePathsTouchNothingOutside)
     }
 }
 
+// Copies that would run into themselves are refused before anything is made,
+// and the loop goes on.
+TEST(MessageLoop, CopyIntoItselfIsRefused)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* untouched;  // a file that keeps its bytes
+        const char* absent;     // nothing is made here
+    };
+    const Case cases[] = {
+        {"/a", "/a/b", "/a/f", "/a/b"},
+        {"/a", "/a/x/y/b", "/a/f", "/a/x"},
+        {"/a", "/a", "/a/f", "/a/a"},
+        {"/a/f", "/a/f", "/a/f", "/a/g"},
+        {"/a/f", "/a/hard", "/a/f", "/a/g"},    // a second name of the same file
+        {"/loop", "/c", "/a/f", "/c/up/up"},    // a link back up inside the source
+    };
+    for (const Case& c : cases) {
+        LoopRig rig;
+        ASSERT_EQ(::mkdir(rig.backupDir.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((rig.backupDir + "/a").c_str(), 0700), 0);
+        testsupport::writeFile(rig.backupDir + "/a/f", "source bytes");
+        ASSERT_EQ(::link((rig.backupDir + "/a/f").c_str(), (rig.backupDir + "/a/hard").c_str()), 0);
+        ASSERT_EQ(::mkdir((rig.backupDir + "/loop").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink("..", (rig.backupDir + "/loop/up").c_str()), 0);
+        int code = 0, after = -1;
+        const auto start = std::chrono::steady_clock::now();
+        rig.run([&](BackupDevice& d) {
+            d.send(BackupDevice::message("DLMessageCopyItem", Value::string(U + c.from), Value::string(U + c.to)));
+            d.receiveStatus(&code);
+            d.send(BackupDevice::message("DLMessageCreateDirectory", Value::string(U + "/next")));
+            d.receiveStatus(&after);
+        });
+        EXPECT_LT(code, 0) << c.from << " to " << c.to;
+        EXPECT_EQ(after, 0) << c.from << " to " << c.to;
+        EXPECT_EQ(testsupport::readFile(rig.backupDir + c.untouched), "source bytes") << c.from << " to " << c.to;
+        struct stat st;
+        EXPECT_NE(::lstat((rig.backupDir + c.absent).c_str(), &st), 0) << c.absent;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_TRUE(rig.canaryIntact());
+    }
+}
+
 TEST(MessageLoop, RefusedUploadIsDrainedAndTheNextFileIsKept)
 {
     const std::string longName = U + "/" + std::string(4096 - U.size() - 1, 'n');  // 4,096 bytes in all

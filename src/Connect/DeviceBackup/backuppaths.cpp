@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -53,19 +54,57 @@ int removeAt(int dirfd, const char* name, bool recursive)
     return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
+// Deeper folders than this are not copied: a backup's own tree is a few
+// levels deep, and each level holds two descriptors open.
+const int kMaxCopyDepth = 64;
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+FileId idOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino};
+}
+
+// What one folder copy has seen: the source folders it is inside of, and
+// every folder it made. A source folder among either would make the copy
+// run into itself.
+struct CopyWalk {
+    std::vector<FileId> sources;
+    std::vector<FileId> made;
+    bool seen(const FileId& id) const
+    {
+        return std::find(sources.begin(), sources.end(), id) != sources.end() ||
+               std::find(made.begin(), made.end(), id) != made.end();
+    }
+};
+
 int copyFileAt(int fromDir, const char* fromName, int toDir, const char* toName)
 {
     const int in = ::openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::openat(toDir, toName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = ::openat(toDir, toName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         const int e = errno;
         ::close(in);
         return e;
     }
+    // Truncating a file that is the source itself would lose it.
+    struct stat inSt, outSt;
+    int err = ::fstat(in, &inSt) != 0 || ::fstat(out, &outSt) != 0 ? errno
+              : idOf(inSt) == idOf(outSt)                           ? EINVAL
+              : ::ftruncate(out, 0) != 0                            ? errno
+                                                                    : 0;
+    if (err) {
+        ::close(in);
+        ::close(out);
+        return err;
+    }
     char buffer[64 * 1024];
-    int err = 0;
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -95,7 +134,7 @@ int copyFileAt(int fromDir, const char* fromName, int toDir, const char* toName)
     return err;
 }
 
-int copyAt(int fromDir, const char* fromName, int toDir, const char* toName)
+int copyAt(int fromDir, const char* fromName, int toDir, const char* toName, CopyWalk* walk)
 {
     struct stat st;
     if (::fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -104,17 +143,31 @@ int copyAt(int fromDir, const char* fromName, int toDir, const char* toName)
         return copyFileAt(fromDir, fromName, toDir, toName);
     if (!S_ISDIR(st.st_mode))
         return EINVAL;  // links and devices are not copied
+    if (walk->seen(idOf(st)))
+        return ELOOP;
+    if (walk->sources.size() >= size_t(kMaxCopyDepth))
+        return ENAMETOOLONG;
     if (::mkdirat(toDir, toName, 0700) != 0 && errno != EEXIST)
         return errno;
     const int src = ::openat(fromDir, fromName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (src < 0)
         return errno;
     const int dst = ::openat(toDir, toName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dst < 0) {
+    struct stat dstSt;
+    if (dst < 0 || ::fstat(dst, &dstSt) != 0) {
         const int e = errno;
         ::close(src);
+        if (dst >= 0)
+            ::close(dst);
         return e;
     }
+    if (idOf(dstSt) == idOf(st) || walk->seen(idOf(dstSt))) {
+        ::close(src);
+        ::close(dst);
+        return ELOOP;
+    }
+    walk->sources.push_back(idOf(st));
+    walk->made.push_back(idOf(dstSt));
     DIR* dir = ::fdopendir(src);
     int err = dir ? 0 : errno;
     while (dir && !err) {
@@ -123,8 +176,9 @@ int copyAt(int fromDir, const char* fromName, int toDir, const char* toName)
             break;
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
             continue;
-        err = copyAt(::dirfd(dir), e->d_name, dst, e->d_name);
+        err = copyAt(::dirfd(dir), e->d_name, dst, e->d_name, walk);
     }
+    walk->sources.pop_back();
     if (dir)
         ::closedir(dir);
     else
@@ -308,7 +362,13 @@ int BackupFolder::move(const std::vector<std::string>& from, const std::vector<s
 
 int BackupFolder::copy(const std::vector<std::string>& from, const std::vector<std::string>& to)
 {
-    return withTwoParents(from, to, copyAt);
+    // A copy onto itself or into itself is refused before anything is made.
+    if (to.size() >= from.size() && std::equal(from.begin(), from.end(), to.begin()))
+        return EINVAL;
+    return withTwoParents(from, to, [](int src, const char* fromName, int dst, const char* toName) {
+        CopyWalk walk;
+        return copyAt(src, fromName, dst, toName, &walk);
+    });
 }
 
 int BackupFolder::list(const std::vector<std::string>& parts, std::vector<Entry>* entries)

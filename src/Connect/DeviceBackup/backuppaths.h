@@ -40,7 +40,10 @@ public:
     int remove(const std::vector<std::string>& parts);
     // Removes an existing destination first (as remove does), then renames.
     int move(const std::vector<std::string>& from, const std::vector<std::string>& to);
-    // Copies a file, or a folder with everything in it.
+    // Copies a file, or a folder with everything in it (links are not
+    // copied). A copy onto or into its own source, or one that meets a
+    // folder it is already inside of or has made, is refused (EINVAL,
+    // ELOOP) rather than running on until descriptors run out.
     int copy(const std::vector<std::string>& from, const std::vector<std::string>& to);
     // The entries of a folder (not ".", ".." or ".DS_Store"): regular files
     // and folders only.
