@@ -3,7 +3,10 @@
 
 #include "backuprig.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstring>
@@ -371,12 +374,63 @@ TEST(MessageLoop, DeviceUnpluggedMidUploadEndsAtOnce)
     const auto start = std::chrono::steady_clock::now();
     const int rc = rig.run([](BackupDevice& d) {
         d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(1)));
-        d.sendRaw(BackupDevice::name("d") + BackupDevice::name(U + "/cut") + BackupDevice::uint32(100001) +
-                  char(12) + std::string(5000, 'z'));
+        d.sendRaw(BackupDevice::uploadFile("w", U + "/whole", "whole file") + BackupDevice::name("d") +
+                  BackupDevice::name(U + "/cut") + BackupDevice::uint32(100001) + char(12) +
+                  std::string(5000, 'z'));
         ::shutdown(d.fd(), SHUT_RDWR);  // the cable is pulled
     });
     EXPECT_EQ(rc, CMB2MessageLoop::kNoResult);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "no waiting on a dead link";
+    EXPECT_FALSE(isFile(rig.backupDir + "/cut")) << "the partial file is removed";
+    EXPECT_EQ(testsupport::readFile(rig.backupDir + "/whole"), "whole file") << "a finished file stays";
+}
+
+// A stop in the middle of a file's data, and one between its blocks.
+TEST(MessageLoop, StopMidUploadRemovesThePartialFile)
+{
+    const std::string partial[] = {
+        BackupDevice::uint32(100001) + char(12) + std::string(5000, 'z'),
+        BackupDevice::block(12, std::string(3000, 'y')),
+    };
+    for (const std::string& tail : partial) {
+        LoopRig rig;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            rig.stop = true;
+        });
+        const int rc = rig.run([&](BackupDevice& d) {
+            d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(1)));
+            d.sendRaw(BackupDevice::name("d") + BackupDevice::name(U + "/Snapshot/cut") + tail);
+            char byte;
+            ::recv(d.fd(), &byte, 1, 0);  // the rest never comes
+        });
+        stopper.join();
+        EXPECT_EQ(rc, CMB2MessageLoop::kNoResult);
+        EXPECT_FALSE(isFile(rig.backupDir + "/Snapshot/cut")) << "the partial file is removed";
+    }
+}
+
+// A file whose write fails part way is not kept either.
+TEST(MessageLoop, FailedWriteRemovesThePartialFile)
+{
+    LoopRig rig;
+    int code = 0;
+    // Files of this process may not grow past 100,000 bytes while the loop runs.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const struct rlimit small = {100000, before.rlim_max};
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    rig.run([&](BackupDevice& d) {
+        d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(1)));
+        d.sendRaw(BackupDevice::uploadFile("d", U + "/toobig", pattern(300000, 'f'), 65536) +
+                  BackupDevice::uint32(0));
+        d.receiveStatus(&code);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(code, -14) << "the device hears of the failed write";
+    EXPECT_FALSE(isFile(rig.backupDir + "/toobig"));
 }
 
 TEST(MessageLoop, StopWhileTheDeviceIsSilent)

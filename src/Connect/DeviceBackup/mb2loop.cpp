@@ -285,12 +285,20 @@ bool CMB2MessageLoop::RecvFileFromDevice()
             break;  // the stream ends before this file's data
         int fd = -1;
         int err = mapped ? m_folder.createFile(parts, &fd) : EINVAL;
+        // A file cut short (a stop, a broken link, a failed write) is not
+        // left in the backup as if it were whole.
+        const auto discard = [&] {
+            if (fd < 0)
+                return;
+            ::close(fd);
+            fd = -1;
+            m_folder.remove(parts);
+        };
         bool streamEnded = false;
         for (;;) {
             unsigned char code = 0;
             if (m_link.receiveExact(&code, 1) != CMB2Link::kOk) {
-                if (fd >= 0)
-                    ::close(fd);
+                discard();
                 return m_broken = true, false;
             }
             const uint64_t payload = length - 1;
@@ -322,15 +330,13 @@ bool CMB2MessageLoop::RecvFileFromDevice()
                 s = m_link.skip(payload);  // the end of a file, or a block this side does not know
             }
             if (s != CMB2Link::kOk) {
-                if (fd >= 0)
-                    ::close(fd);
+                discard();
                 return m_broken = true, false;
             }
             if (code != kBlockData)
                 break;
             if (m_link.receiveUint32(&length) != CMB2Link::kOk) {
-                if (fd >= 0)
-                    ::close(fd);
+                discard();
                 return m_broken = true, false;
             }
             if (length == 0) {
@@ -338,8 +344,12 @@ bool CMB2MessageLoop::RecvFileFromDevice()
                 break;
             }
         }
-        if (fd >= 0 && ::close(fd) != 0 && err == 0)
+        if (err != 0)
+            discard();
+        if (fd >= 0 && ::close(fd) != 0 && err == 0) {
             err = errno;
+            m_folder.remove(parts);
+        }
         if (err != 0) {
             std::fprintf(stderr, "%s: %s\n", backupName.c_str(), errorText(err).c_str());
             failedErr = err;
