@@ -91,6 +91,22 @@ bool waitEnded(CDeviceBackup& b)
     return testsupport::waitFor([&] { return !b.IsBackuping(); }, 60000);
 }
 
+// A backup against a device script that does not let it complete: its LastError.
+int failedBackup(ClientRig& rig, const std::function<void(BackupDevice&)>& script)
+{
+    std::thread device([&] {
+        BackupDevice d(rig.fd());
+        script(d);
+    });
+    CDeviceBackup backup;
+    EXPECT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
+    EXPECT_TRUE(waitEnded(backup));
+    ::shutdown(rig.fd(), SHUT_RDWR);
+    device.join();
+    EXPECT_FALSE(backup.IsCompleted());
+    return backup.LastError();
+}
+
 TEST(BackupClient, WholeBackupOverASocketpair)
 {
     ClientRig rig;
@@ -162,20 +178,12 @@ TEST(BackupClient, VersionAnswerNamesTheOfferedMajorVersion)
 TEST(BackupClient, FirstMessageThatIsNoVersionExchangeEndsTheBackup)
 {
     ClientRig rig;
-    std::thread device([&] {
-        BackupDevice d(rig.fd());
+    EXPECT_NE(failedBackup(rig, [&](BackupDevice& d) {
         d.send(BackupDevice::message("DLMessageVersionExchange", Value::string("three hundred")));
         char byte;
         ::recv(rig.fd(), &byte, 1, 0);  // whatever comes, the device hangs up
         ::shutdown(rig.fd(), SHUT_RDWR);
-    });
-    CDeviceBackup backup;
-    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
-    ASSERT_TRUE(waitEnded(backup));
-    ::shutdown(rig.fd(), SHUT_RDWR);
-    device.join();
-    EXPECT_FALSE(backup.IsCompleted());
-    EXPECT_NE(backup.LastError(), 0);
+    }), 0);
 }
 
 // The connection step's lines, for a device that gets that far and for each
@@ -248,18 +256,11 @@ TEST(BackupClient, UnusableUdidIsRefused)
 {
     ClientRig rig;
     mdfake::setValue(rig.device, "UniqueDeviceID", Value::string("../../escape"));
-    std::thread device([&] {
-        BackupDevice d(rig.fd());
+    failedBackup(rig, [&](BackupDevice& d) {
         d.handshake();
         char byte;
         ::recv(rig.fd(), &byte, 1, 0);  // nothing more comes
     });
-    CDeviceBackup backup;
-    ASSERT_TRUE(backup.BackupStart(rig.device, rig.target.path().c_str()));
-    ASSERT_TRUE(waitEnded(backup));
-    ::shutdown(rig.fd(), SHUT_RDWR);
-    device.join();
-    EXPECT_FALSE(backup.IsCompleted());
     struct stat st;
     EXPECT_NE(::stat((rig.target.path() + "/../escape").c_str(), &st), 0);
 }
