@@ -14,7 +14,8 @@ bool QBasePagedView::Reset(const char* path)
 {
     if (!m_recover || !m_recover->stop())
         return false;
-    m_path = path ? path : "";
+    std::string next = path ? path : "";  // path may be m_path's own text
+    m_path.swap(next);
     m_recover->Reset();
     return true;
 }

@@ -108,6 +108,9 @@ public:
     explicit QWhatsappPagedView(QWidget* parent = nullptr);
     ~QWhatsappPagedView() override;
 
+    // Also empties the bubble view: its bubbles belong to the dropped records.
+    bool Reset(const char* path) override;
+
     void refreshModel();
     void clearFlowpage();
     int getItemCounts();

@@ -31,6 +31,14 @@ void QWhatsappPagedView::InitControls()
     m_flowViewer->show();
 }
 
+bool QWhatsappPagedView::Reset(const char* path)
+{
+    if (!QListPagedView::Reset(path))
+        return false;
+    clearFlowpage();
+    return true;
+}
+
 void QWhatsappPagedView::refreshModel() { m_whatsappModel.refresh(); }
 
 void QWhatsappPagedView::clearFlowpage()

@@ -214,10 +214,15 @@ TEST_F(PageTest, ResetStopsTheRunAndEmptiesTheTable)
     SampleBackup backup;
     ASSERT_TRUE(backup.ok());
     QWhatsappPagedView page;
+    page.resize(900, 500);
+    page.show();
     ASSERT_TRUE(pagetest::runChats(page, backup));
     ASSERT_GT(page.getItemCounts(), 0);
+    clickRow(page.m_table, 0);
+    ASSERT_GT(page.flowViewer()->GetItemCount(), 0);
     page.Refresh();
     EXPECT_TRUE(page.Reset(backup.chats().c_str()));
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 0);
     EXPECT_FALSE(page.IsRunning());
     EXPECT_EQ(page.getItemCounts(), 0);
     EXPECT_EQ(page.m_table->model()->rowCount(), 0);
