@@ -7,7 +7,7 @@
 
 namespace pagetest {
 
-SampleBackup::SampleBackup(const fixtures::Backup& backup)
+SampleBackup::SampleBackup(const fixtures::Backup& backup, bool carve)
 {
     std::string error;
     m_ok = fixtures::writeBackup(m_dir.path(), backup, &m_folder, &error);
@@ -17,7 +17,8 @@ SampleBackup::SampleBackup(const fixtures::Backup& backup)
     QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
     store->DoFreeAnalysis();
     store->SetBackup(m_folder.c_str(), backup.info.productVersion.c_str());
-    m_ok = m_ok && store->DoAnalysis();
+    if (carve)
+        m_ok = m_ok && store->DoAnalysis();
 }
 
 SampleBackup::~SampleBackup()

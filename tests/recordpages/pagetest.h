@@ -18,7 +18,8 @@ namespace pagetest {
 
 class SampleBackup {
 public:
-    explicit SampleBackup(const fixtures::Backup& backup = fixtures::sampleBackup());
+    // carve: run the analysis store's carver over the backup (deleted records).
+    explicit SampleBackup(const fixtures::Backup& backup = fixtures::sampleBackup(), bool carve = true);
     ~SampleBackup();
     bool ok() const { return m_ok; }
     const std::string& folder() const { return m_folder; }  // with a final "/"

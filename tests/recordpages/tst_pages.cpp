@@ -180,6 +180,44 @@ TEST_F(PageTest, ChatPageListsEveryChatAndFillsItsView)
     EXPECT_EQ(page.flowViewer()->GetItemCount(), 0);
 }
 
+// The reader reports a chat's growth in batches of many messages: the page
+// still lists each chat once, with all its messages.
+TEST_F(PageTest, ChatsGrownInBatchesAreCompleteAtTheEnd)
+{
+    fixtures::Backup big;
+    big.writeMedia = false;
+    fixtures::Chat talk;
+    talk.partnerJid = "8613800138000@s.whatsapp.net";
+    talk.partnerName = "Talkative";
+    for (int i = 0; i < 1500; ++i) {
+        fixtures::Message m;
+        m.fromMe = i % 3 == 0;
+        m.text = "message " + std::to_string(i);
+        m.unixTime = 1400000000 + i;
+        talk.messages.push_back(m);
+    }
+    fixtures::Chat quiet;
+    quiet.partnerJid = "4915112345678@s.whatsapp.net";
+    quiet.partnerName = "Quiet";
+    quiet.messages = {talk.messages[0], talk.messages[1], talk.messages[2]};
+    big.chats = {talk, quiet, talk};
+    big.chats[2].partnerJid = "5511987654321@s.whatsapp.net";
+    big.chats[2].partnerName = "Echo";
+    SampleBackup backup(big, false);
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    EXPECT_EQ(column(page.m_table, 0), QStringList({"Talkative", "Quiet", "Echo"}));
+    clickRow(page.m_table, 0);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 1500);
+    clickRow(page.m_table, 1);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 3);
+    clickRow(page.m_table, 2);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), 1500);
+}
+
 TEST_F(PageTest, ShowingTheChatPageWithoutSelectionShowsTheFirstChat)
 {
     SampleBackup backup;
