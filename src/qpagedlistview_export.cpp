@@ -73,6 +73,16 @@ QString askExportFile(QWidget* parent, const char* filter)
     return withFilterExtension(chosen, dialog.selectedNameFilter());
 }
 
+// The file's name, cut in the middle when it would not fit the message box.
+QString shortName(const QString& path)
+{
+    const int kLongest = 40;
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() <= kLongest)
+        return name;
+    return name.left(kLongest / 2 - 1) + QChar(0x2026) + name.right(kLongest / 2 - 1);
+}
+
 bool sameContent(const QString& a, const QString& b)
 {
     QFile first(a);
@@ -131,7 +141,7 @@ void QBasePagedView::Recovery()
         return;
     }
     if (!m_recover->Save(path.toUtf8().constData())) {
-        showError(QString("The file \"%1\" could not be written.").arg(QDir::toNativeSeparators(path)));
+        showError(QString("The file \"%1\" could not be written.").arg(shortName(path)));
         return;
     }
     if (type == RECOVER_WHATSAPP)

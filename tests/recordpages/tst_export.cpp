@@ -267,7 +267,7 @@ TEST_F(ExportTest, AFailedSaveNamesTheFileAndOpensNothing)
         ExportRun run = exportTo(page, target);
         ASSERT_TRUE(run.fileDialog);
         ASSERT_EQ(run.messages.size(), 1) << target.toStdString();
-        EXPECT_TRUE(run.messages[0].contains(target)) << run.messages[0].toStdString();
+        EXPECT_EQ(run.messages[0], "The file \"chats.xls\" could not be written.");
         EXPECT_TRUE(run.urls.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(QBasePagedView::mediaFolder(target)));
     }
