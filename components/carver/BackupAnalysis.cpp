@@ -13,18 +13,78 @@ namespace {
 
 constexpr int64_t kMessageWindow = 1024;
 constexpr uint8_t kJidType = 0x45;   // text of 28 bytes
+constexpr int64_t kJidBytes = 28;
+constexpr int64_t kSecondsPerDay = 86400;
 
 bool isStanzaType(uint8_t t) { return t >= 0x23 && t <= 0x29; }
 
-void appendMessage(RecordArray<WhatsAppInfo>& out, const ByteView& w, std::string* name,
-                   int64_t timeAt, int64_t textFrom, int64_t textTo, int64_t jidFrom)
+// Where a match's fields lie in its window, which starts at the data of the
+// first field the pattern cuts.
+struct Fields {
+    int64_t timeAt = 0, textFrom = 0, textTo = 0, jidFrom = 0;
+    bool named = false;
+    int64_t nameFrom = 0, nameTo = 0;
+};
+
+// One pattern match: its fields, the data start the fixed offsets give, and
+// the end of its record header for placing it by the column types.
+struct Match {
+    Fields fields;
+    int64_t dataAt = 0;
+    HeaderTail tail{};
+};
+
+void appendMessage(RecordArray<WhatsAppInfo>& out, const ByteView& w, const Fields& f, bool keepDate)
 {
     WhatsAppInfo r;
-    r.name = name ? newNarrow(*name) : nullptr;
-    r.date = newUnixDate(parseTenDigitTime(w, timeAt));
-    r.text = newNarrow(cut(w, textFrom, textTo));
-    r.jid = newWide(cut(w, jidFrom, jidFrom + 28));
+    r.name = f.named ? newNarrow(cut(w, f.nameFrom, f.nameTo)) : nullptr;
+    r.date = newUnixDate(keepDate ? parseTenDigitTime(w, f.timeAt) : -1);
+    r.text = newNarrow(cut(w, f.textFrom, f.textTo));
+    r.jid = newWide(cut(w, f.jidFrom, f.jidFrom + kJidBytes));
     out.append(r);
+}
+
+// How well the fields fit at a data start: 0 without a chat address, 1 with
+// one, 2 with a date in range too.
+int fitAt(const ByteView& b, int64_t dataAt, const Fields& f, const MessageChecks& checks)
+{
+    const ByteView w = b.window(dataAt, kMessageWindow);
+    if (!isChatAddress(cut(w, f.jidFrom, f.jidFrom + kJidBytes)))
+        return 0;
+    return checks.holdsTime(parseTenDigitTime(w, f.timeAt)) ? 2 : 1;
+}
+
+// The patterns' fixed offsets first; where they miss, the starts the row's
+// own header gives. The first start with both an address and a date in range
+// wins, else the first with an address; *fit is 0 when there is none.
+int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& checks, int* fit)
+{
+    *fit = fitAt(b, m.dataAt, m.fields, checks);
+    if (*fit == 2)
+        return m.dataAt;
+    int64_t best = m.dataAt;
+    for (int64_t at : headerPlacements(b, m.tail)) {
+        const int f = fitAt(b, at, m.fields, checks);
+        if (f > *fit) {
+            *fit = f;
+            best = at;
+            if (f == 2)
+                break;
+        }
+    }
+    return best;
+}
+
+void cutMatch(const ByteView& b, const Match& m, const MessageChecks* checks, RecordArray<WhatsAppInfo>& out)
+{
+    if (!checks) {
+        appendMessage(out, b.window(m.dataAt, kMessageWindow), m.fields, true);
+        return;
+    }
+    int fit = 0;
+    const int64_t at = placeMatch(b, m, *checks, &fit);
+    if (fit > 0)
+        appendMessage(out, b.window(at, kMessageWindow), m.fields, fit == 2);
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
@@ -35,21 +95,26 @@ bool isJidLastAt(const ByteView& b, int64_t p)
         && (b.at(p + 6) == kJidType || b.at(p + 7) == kJidType);
 }
 
-void cutJidLast(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
+// The window starts at the stanza id: its time, then the text, then the JID.
+Match jidLastMatch(const ByteView& b, int64_t p)
 {
+    Match m;
     const int64_t stanzaLen = textLength(b.at(p + 4));
     int64_t type;
-    int64_t dataAt;
     if (b.at(p + 7) == kJidType) {
         type = twoByteType(b.at(p + 5), b.at(p + 6));
-        dataAt = p + 21;
+        m.dataAt = p + 21;
+        m.tail = {p, p + 4, p + 8};
     } else {
         type = b.at(p + 5);
-        dataAt = b.at(p + 20) == '1' ? p + 20 : p + 19;
+        m.dataAt = b.at(p + 20) == '1' ? p + 20 : p + 19;
+        m.tail = {p, p + 4, p + 7};
     }
     const int64_t textLen = textLength(type);
-    const ByteView w = b.window(dataAt, kMessageWindow);
-    appendMessage(out, w, nullptr, 0, stanzaLen, stanzaLen + textLen, stanzaLen + textLen);
+    m.fields.textFrom = stanzaLen;
+    m.fields.textTo = stanzaLen + textLen;
+    m.fields.jidFrom = stanzaLen + textLen;
+    return m;
 }
 
 // A 4-byte integer, the JID, a text, the stanza id and the message text.
@@ -60,24 +125,30 @@ bool isJidFirstAt(const ByteView& b, int64_t p)
         && (b.at(p + 9) == 0 || (b.at(p + 9) >= 15 && b.at(p + 10) == 0));
 }
 
-void cutJidFirst(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
+// The window starts at the JID: then the push name, the stanza id's time and the text.
+Match jidFirstMatch(const ByteView& b, int64_t p)
 {
+    Match m;
     const int64_t nameLen = textLength(b.at(p + 6));
     const int64_t stanzaLen = textLength(b.at(p + 7));
     int64_t type;
-    int64_t dataAt;
     if (b.at(p + 10) == 0) {
         type = twoByteType(b.at(p + 8), b.at(p + 9));
-        dataAt = p + 20;
+        m.dataAt = p + 20;
+        m.tail = {p, p + 5, p + 11};
     } else {
         type = b.at(p + 8);
-        dataAt = p + 19;
+        m.dataAt = p + 19;
+        m.tail = {p, p + 5, p + 10};
     }
-    const int64_t textLen = textLength(type);
-    const ByteView w = b.window(dataAt, kMessageWindow);
-    std::string name = cut(w, 28, 28 + nameLen);
-    const int64_t textAt = 28 + nameLen + stanzaLen;
-    appendMessage(out, w, &name, 28 + nameLen, textAt, textAt + textLen, 0);
+    const int64_t textAt = kJidBytes + nameLen + stanzaLen;
+    m.fields.named = true;
+    m.fields.nameFrom = kJidBytes;
+    m.fields.nameTo = kJidBytes + nameLen;
+    m.fields.timeAt = kJidBytes + nameLen;
+    m.fields.textFrom = textAt;
+    m.fields.textTo = textAt + textLength(type);
+    return m;
 }
 
 }  // namespace
@@ -87,7 +158,7 @@ void cutJidFirst(const ByteView& b, int64_t p, RecordArray<WhatsAppInfo>& out)
 // p+4. One pass finds those pairs and tests the offsets each can belong to.
 // JID-last records are cut as they are found; the JID-first offsets are kept
 // and cut afterwards, so the records keep the order of the two scans.
-void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
+void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks)
 {
     int64_t next = 0;   // the smallest JID-last offset not tested yet
     std::vector<int64_t> jidFirst;
@@ -95,7 +166,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
         [&](int64_t q) {
             for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
                 if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
-                    cutJidLast(b, p, out);
+                    cutMatch(b, jidLastMatch(b, p), checks, out);
             next = q - 5;
         },
         [&](int64_t q) {
@@ -108,7 +179,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out)
     for (int64_t p : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutJidFirst(b, p, out);
+        cutMatch(b, jidFirstMatch(b, p), checks, out);
     }
 }
 
@@ -159,7 +230,9 @@ int searchDeleteData(const char* version, const char* backupDir,
     // One file in memory at a time: each is read, scanned and released.
     {
         const FileBytes file = FileBytes::load(pathOf(backupDir, backupnames::WHATSAPP_CHATS));
-        scanWhatsApp(file.view(), whatsAppArray);
+        MessageChecks checks;
+        checks.latestTime = file.modified() + kSecondsPerDay;
+        scanWhatsApp(file.view(), whatsAppArray, &checks);
     }
     if (cls == 0)
         return 1;

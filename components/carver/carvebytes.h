@@ -200,10 +200,13 @@ public:
     static FileBytes load(const std::string& path);
     ByteView view() const { return ByteView(m_data.get(), m_size); }
     int64_t size() const { return m_size; }
+    // The file's last write, in Unix seconds (0 when it has no bytes).
+    int64_t modified() const { return m_modified; }
 
 private:
     std::unique_ptr<uint8_t[]> m_data;
     int64_t m_size = 0;
+    int64_t m_modified = 0;
 };
 
 }  // namespace carver

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace carver {
 
@@ -74,9 +75,42 @@ wchar_t* newUnixDate(int32_t seconds);
 // "Apple time": converted as a Unix time, then 31 added to the year.
 wchar_t* newAppleDate(int32_t seconds);
 
+// What a carved message must look like to be handed out. Without checks the
+// message scans cut every pattern match at the patterns' fixed offsets.
+struct MessageChecks {
+    // Dates after this (Unix seconds; the file's write time and a day) are
+    // emptied, as are dates before 2009, when the message store began.
+    int64_t latestTime = 0;
+    bool holdsTime(int64_t seconds) const;
+};
+constexpr int64_t kFirstMessageTime = 1230768000;   // 2009-01-01 00:00:00 UTC
+
+// Digits, or digits "-" digits, then "@s.whatsapp.net" or "@g.us".
+bool isChatAddress(const std::string& jid);
+
+// Data bytes of a one-byte SQLite serial type; -1 for the reserved types and
+// for the first byte of a longer varint.
+int64_t serialTypeBytes(uint8_t t);
+
+// The end of a record header that a pattern matched: the pattern's first
+// header byte, the serial type of the field a window starts at, and the
+// offset just past the header.
+struct HeaderTail {
+    int64_t from, field, headerEnd;
+};
+// Columns before a pattern that the header walk reads at most.
+constexpr int64_t kMaxLeadingColumns = 48;
+// Where the field's data may begin, read from the column types before it:
+// first the start that the header's own size byte confirms (when it
+// survives), then every other start, nearest first.
+std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail);
+
 // The scans, each over one file's bytes, appending to its kind's array.
 // Both WhatsApp message scans: the JID-last records, then the JID-first ones.
-void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out);
+// With checks, a match is placed by its record header where the fixed
+// offsets miss, a record without a chat address is dropped and a date out
+// of range is emptied.
+void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks = nullptr);
 void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out);
 void scanSms(int cls, const ByteView& b, RecordArray<SmsInfo>& out);
 void scanCalls(int cls, const ByteView& b, RecordArray<CallHistoryInfo>& out);

@@ -159,6 +159,7 @@ FileBytes FileBytes::load(const std::string& path)
             // Bytes a short read leaves unread stay zero.
             std::memset(file.m_data.get() + got, 0, size_t(size - got));
             file.m_size = size;
+            file.m_modified = int64_t(st.st_mtime);
         }
     }
     std::fclose(f);
