@@ -70,6 +70,30 @@ TEST(ChatDatabase, SentAndReceivedDeletedRowsAreCarved)
     EXPECT_EQ(messages, widenedLikeLibrary(straight::whatsApp(readBytes(db))));
 }
 
+// On rows of the layout the patterns were written for, the header placement
+// changes nothing: the records are the oracle's, in order, less the pieces of
+// overwritten rows that hold no chat address.
+TEST(ChatDatabase, ChecksKeepThePatternsLayoutAsTheOracleCutsIt)
+{
+    testsupport::TempDir dir;
+    const std::string db = dir.file("chat.sqlite");
+    std::vector<ChatRow> rows;
+    std::vector<int> deleted;
+    for (int n = 1; n <= 600; ++n) {
+        rows.push_back(rowOf(n));
+        if (n % 3 == 0)
+            deleted.push_back(n);
+    }
+    ASSERT_TRUE(writeChatDb(db, rows, deleted));
+    const Bytes file = readBytes(db);
+    std::vector<straight::Message> oracle;
+    for (const auto& m : widenedLikeLibrary(straight::whatsApp(file)))
+        if (carver::isChatAddress(m.jid))
+            oracle.push_back(m);
+    EXPECT_GE(oracle.size(), 600u);
+    EXPECT_EQ(libraryWhatsAppChecked(file, 2000000000), oracle);
+}
+
 // Documents why the fixtures turn secure_delete off: with it on, SQLite
 // zeroes deleted rows and nothing of them is left to carve.
 TEST(ChatDatabase, SecureDeleteLeavesNothing)

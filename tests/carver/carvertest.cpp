@@ -120,6 +120,16 @@ std::vector<straight::Message> libraryWhatsApp(const Bytes& file)
     return asMessages(out.items, out.count);
 }
 
+std::vector<straight::Message> libraryWhatsAppChecked(const Bytes& file, int64_t latestTime)
+{
+    OwnedArray<WhatsAppInfo> out;
+    auto array = out.array();
+    carver::MessageChecks checks;
+    checks.latestTime = latestTime;
+    carver::scanWhatsApp(carver::ByteView(file.data(), int64_t(file.size())), array, &checks);
+    return asMessages(out.items, out.count);
+}
+
 std::vector<straight::Contact> libraryContacts(void (*scan)(const carver::ByteView&,
                                                             carver::RecordArray<ContactInfo>&),
                                                const Bytes& file)

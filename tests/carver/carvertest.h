@@ -62,6 +62,8 @@ std::vector<straight::Message> libraryWhatsApp(const Bytes& file);
 std::vector<straight::Contact> libraryContacts(void (*scan)(const carver::ByteView&,
                                                             carver::RecordArray<ContactInfo>&),
                                                const Bytes& file);
+// The same with the checks the carver applies to the chat database.
+std::vector<straight::Message> libraryWhatsAppChecked(const Bytes& file, int64_t latestTime);
 std::vector<straight::Message> asMessages(const WhatsAppInfo* items, int n);
 // The first message whose text is text, or an empty one.
 straight::Message findText(const std::vector<straight::Message>& messages, const std::string& text);
