@@ -10,7 +10,9 @@ if(CHATMEND_TSAN)
 endif()
 if(CHATMEND_FUZZ)
   # Libraries carry coverage for libFuzzer; only fuzz targets link its main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A UBSan report aborts like an ASan one, so libFuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_all)
 endif()
@@ -93,4 +95,23 @@ function(chatmend_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   add_dependencies(fuzz_all ${name})
+endfunction()
+
+# chatmend_fuzz_seeds(NAME COMMAND cmd [args...] [DEPENDS ...]): seeds of the
+# fuzz target NAME made at build time by the project's own code. The command
+# is run with the seed folder, ${CMAKE_BINARY_DIR}/seeds/NAME, as its last
+# argument; scripts/fuzz hands that folder to the target with fuzz/seeds/NAME.
+function(chatmend_fuzz_seeds name)
+  cmake_parse_arguments(S "" "" "COMMAND;DEPENDS" ${ARGN})
+  if(NOT CHATMEND_FUZZ)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/seeds/${name})
+  add_custom_target(${name}_seeds
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${S_COMMAND} ${dir}
+    DEPENDS ${S_DEPENDS}
+    VERBATIM)
+  add_dependencies(fuzz_all ${name}_seeds)
 endfunction()

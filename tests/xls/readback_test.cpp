@@ -122,6 +122,28 @@ const std::vector<ReadBackCase>& cases()
                                           + s.hasBorderBottom(0, 0)));
          },
          "0"},
+        {"a negative side clears every flag and touches nothing else",
+         [](XLSSheet& s) {
+             s.setCellFrame(0, 0, CLR_RED, BORDER_THIN);
+             s.setCellBorderStyle(0, 0, static_cast<border_side_t>(-1), BORDER_THICK, CLR_RED);
+         },
+         [](XLSSheet& s) {
+             return str(static_cast<long>(s.hasBorderTop(0, 0) + s.hasBorderRight(0, 0) + s.hasBorderLeft(0, 0)
+                                          + s.hasBorderBottom(0, 0)))
+                    + "|" + str(static_cast<long>(s.getOrientation(0, 0))) + str(static_cast<long>(s.getHAlign(0, 0)))
+                    + str(static_cast<long>(s.getVAlign(0, 0)));
+         },
+         "0|001"},
+        {"a side far below 0 clears every flag",
+         [](XLSSheet& s) {
+             s.setCellFrame(0, 0, CLR_RED, BORDER_THIN);
+             s.setCellBorderStyle(0, 0, static_cast<border_side_t>(-100000000), BORDER_THIN, CLR_RED);
+         },
+         [](XLSSheet& s) {
+             return str(static_cast<long>(s.hasBorderTop(0, 0) + s.hasBorderRight(0, 0) + s.hasBorderLeft(0, 0)
+                                          + s.hasBorderBottom(0, 0)));
+         },
+         "0"},
         {"frame sets all four sides", [](XLSSheet& s) { s.setCellFrame(0, 0, CLR_RED, BORDER_THIN); },
          [](XLSSheet& s) {
              return str(static_cast<long>(s.hasBorderTop(0, 0) + s.hasBorderRight(0, 0) + s.hasBorderLeft(0, 0)

@@ -77,9 +77,15 @@ void cell_t::valign(valign_option_t option)
     });
 }
 
+// Sides come from callers as plain ints: anything outside 0 to 3 is no side.
+static bool isSide(border_side_t side)
+{
+    return side >= BORDER_BOTTOM && side <= BORDER_RIGHT;
+}
+
 void cell_t::borderstyle(border_side_t side, border_style_t style)
 {
-    if (side > BORDER_RIGHT) {
+    if (!isSide(side)) {
         clearBorderFlags();
         return;
     }
@@ -91,7 +97,7 @@ void cell_t::borderstyle(border_side_t side, border_style_t style)
 
 void cell_t::bordercolor(border_side_t side, color_name_t color)
 {
-    if (side <= BORDER_RIGHT)
+    if (isSide(side))
         restyle([&](xf_t& f) { f.borderColor[side] = color; });
 }
 
