@@ -163,7 +163,7 @@ TEST(XlsConversions, StyleTextOfAFormat)
     ASSERT_NE(book, nullptr);
     xlsWorkSheet* sheet = xls_getWorkSheet(book, 0);
     ASSERT_EQ(xls_parseWorkSheet(sheet), 0);
-    st_xf_data* format = const_cast<st_xf_data*>(xls_cellFormat(book, &sheet->rows.row[0].cells.cell[0]));
+    st_xf_data* format = const_cast<st_xf_data*>(xls_cellFormat(book, xls_cell(sheet, 0, 0)));
     EXPECT_EQ(xls_getCellStyle(book, format),
               "height=15px width=50px style= \"  VALIGN=TOP; align=center; border-left: 2px solid black; "
               "border-right: 1px solid black; border-top: 1px solid black; border-bottom: 1px solid black; "

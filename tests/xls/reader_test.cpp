@@ -20,9 +20,11 @@ struct BookCloser {
 typedef std::unique_ptr<xlsWorkBook, BookCloser> Book;
 typedef std::unique_ptr<xlsWorkSheet, BookCloser> Sheet;
 
-const st_cell_data& cellAt(xlsWorkSheet* sheet, int row, int col)
+// A place of the sheet's table as the conversions see it (merges applied).
+st_cell_data cellAt(xlsWorkSheet* sheet, int row, int col)
 {
-    return sheet->rows.row[row].cells.cell[col];
+    xlsRowReader rows(*sheet);
+    return rows.row(row)[col];
 }
 
 std::vector<uint8_t> streamOf(workbook& book)
@@ -79,19 +81,19 @@ TEST_F(XlsReaderFixtures, ReadsValuesTextsAndFormatsOfBothWriters)
             cyrillic += "ж";
         EXPECT_EQ(std::string(cellAt(sheet.get(), 7, 0).str), cyrillic);
 
-        const st_cell_data& merged = cellAt(sheet.get(), 4, 0);
+        st_cell_data merged = cellAt(sheet.get(), 4, 0);
         EXPECT_EQ(merged.colspan, 3);
         EXPECT_EQ(merged.rowspan, 2);
         EXPECT_EQ(cellAt(sheet.get(), 5, 2).isHidden, 1);
 
-        const st_font_data* bold = xls_formatFont(book.get(), xls_cellFormat(book.get(), &cellAt(sheet.get(), 0, 0)));
+        const st_font_data* bold = xls_formatFont(book.get(), xls_cellFormat(book.get(), xls_cell(sheet.get(), 0, 0)));
         ASSERT_NE(bold, nullptr);
         EXPECT_EQ(bold->bold, 700);
-        const st_font_data* italic = xls_formatFont(book.get(), xls_cellFormat(book.get(), &cellAt(sheet.get(), 0, 1)));
+        const st_font_data* italic = xls_formatFont(book.get(), xls_cellFormat(book.get(), xls_cell(sheet.get(), 0, 1)));
         ASSERT_NE(italic, nullptr);
         EXPECT_TRUE(italic->flag & 0x02);
         EXPECT_EQ(italic->color, 10);
-        EXPECT_EQ(xls_cellFormat(book.get(), &cellAt(sheet.get(), 2, 1))->align, 0x02);   // centre, top
+        EXPECT_EQ(xls_cellFormat(book.get(), xls_cell(sheet.get(), 2, 1))->align, 0x02);   // centre, top
 
         Sheet empty(xls_getWorkSheet(book.get(), 2));
         EXPECT_EQ(xls_parseWorkSheet(empty.get()), 0);
@@ -190,6 +192,8 @@ TEST(XlsReaderStreams, RoundTripThroughTheWriter)
     ws->number(1, 2, 12.75);
     ws->number(2, 1, 3);
     ws->label(3, 0, std::u16string(9000, u'\u00e9'));
+    ws->label(4, 0, "merged");
+    ws->blank(4, 3);
     ws->merge(4, 0, 4, 3);
     std::vector<uint8_t> stream = streamOf(out);
     Book book(xls_open_stream(stream.data(), stream.size()));
@@ -199,12 +203,12 @@ TEST(XlsReaderStreams, RoundTripThroughTheWriter)
     ASSERT_EQ(xls_parseWorkSheet(sheet.get()), 0);
     EXPECT_EQ(sheet->rows.lastrow, 4);
     EXPECT_STREQ(cellAt(sheet.get(), 0, 0).str, "héllo");
-    EXPECT_EQ(xls_formatFont(book.get(), xls_cellFormat(book.get(), &cellAt(sheet.get(), 0, 0)))->bold, 700);
+    EXPECT_EQ(xls_formatFont(book.get(), xls_cellFormat(book.get(), xls_cell(sheet.get(), 0, 0)))->bold, 700);
     EXPECT_EQ(cellAt(sheet.get(), 1, 2).d, 12.75);
     EXPECT_EQ(cellAt(sheet.get(), 2, 1).d, 3);
     EXPECT_EQ(std::string(cellAt(sheet.get(), 3, 0).str).size(), 18000u);
     EXPECT_EQ(cellAt(sheet.get(), 4, 0).colspan, 4);
-    EXPECT_EQ(sheet->rows.lastcol, 4);   // the table covers the merged range
+    EXPECT_EQ(sheet->rows.lastcol, 4);
     EXPECT_EQ(cellAt(sheet.get(), 4, 3).isHidden, 1);
 }
 
@@ -220,7 +224,7 @@ TEST(XlsReaderStreams, IndicesPastTheirTablesAreChecked)
     ASSERT_TRUE(book);
     Sheet sheet(xls_getWorkSheet(book.get(), 0));
     ASSERT_EQ(xls_parseWorkSheet(sheet.get()), 0);
-    const st_cell_data& cell = cellAt(sheet.get(), 0, 0);
+    st_cell_data cell = cellAt(sheet.get(), 0, 0);
     EXPECT_EQ(cell.str, nullptr);
     EXPECT_EQ(xls_cellFormat(book.get(), &cell), &book->xfs.xf[0]);
     st_xf_data format{};

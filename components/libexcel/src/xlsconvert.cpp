@@ -90,12 +90,14 @@ void copyXlstoCsv(const std::string& xlsPath, const std::string& csvPath)
     for (uint32_t i = 0; i < book->sheets.count; ++i) {
         Sheet sheet(xls_getWorkSheet(book.get(), static_cast<int>(i)));
         damaged |= xls_parseWorkSheet(sheet.get()) != 0;
+        xlsRowReader rows(*sheet);
         for (int r = 0; r <= sheet->rows.lastrow; ++r) {
             if (!firstRow)
                 std::fputc('\n', file.get());
             firstRow = false;
+            const st_cell_data* places = rows.row(r);
             for (int c = 0; c < sheet->rows.lastcol; ++c) {
-                const st_cell_data& cell = sheet->rows.row[r].cells.cell[c];
+                const st_cell_data& cell = places[c];
                 if (cell.isHidden)
                     continue;
                 if (c > 0)
@@ -174,10 +176,12 @@ void copyXlstoHtml(const std::string& xlsPath, const std::string& htmlPath)
         put(file.get(), "<tr>\n<th  colspan=\"" + std::to_string(sheet->rows.lastcol)
                             + "\" style=\"text-decoration:underline; font-weight:bold;\">"
                             + htmlEscaped(book->sheets.sheet[i].name) + "</th>\n</tr>\n");
+        xlsRowReader rows(*sheet);
         for (int r = 0; r <= sheet->rows.lastrow; ++r) {
             put(file.get(), "<tr>");
+            const st_cell_data* places = rows.row(r);
             for (int c = 0; c < sheet->rows.lastcol; ++c) {
-                st_cell_data& cell = sheet->rows.row[r].cells.cell[c];
+                const st_cell_data& cell = places[c];
                 if (cell.isHidden)
                     continue;
                 std::string td = "<td " + xls_getCellStyle(book.get(), const_cast<st_xf_data*>(xls_cellFormat(book.get(), &cell)));

@@ -91,7 +91,50 @@ void importStyle(XLSSheet& sheet, unsigned long r, unsigned long c, const xlsWor
         sheet.setFontOrientation(r, c, libxlsOrient2xlsLibOrient(format->rotation));
 }
 
+void importPlace(XLSSheet& sheet, unsigned long r, unsigned long c, const xlsWorkBook* book,
+                 const st_cell_data& cell)
+{
+    if (xls_isNumber(cell))
+        sheet.setNumber(r, c, cell.d);
+    else if (cell.str)
+        sheet.setText(r, c, cell.str);
+    else
+        sheet.deleteContent(r, c);   // its own style, not that of the empty places
+    importStyle(sheet, r, c, book, cell);
+}
+
+// Every place without a cell takes the style of format 0, the same for all:
+// it is made once, on a sheet outside the workbook, and the imported sheet
+// keeps it as its blank fill instead of storing each empty place.
+void fillEmptyPlaces(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkSheet& ws)
+{
+    worksheet scratch(sheet.getWorksheet()->book(), std::string());
+    XLSSheet probe(&scratch);
+    importStyle(probe, 0, 0, book, st_cell_data{});
+    const cell_t* styled = scratch.FindCell(0, 0);
+    sheet.getWorksheet()->fillBlanks(static_cast<unsigned16_t>(ws.rows.lastrow),
+                                     static_cast<unsigned16_t>(ws.rows.lastcol - 1),
+                                     styled ? styled->formatIndex() : 0);
+}
+
 }  // namespace
+
+// Row by row: memory follows the file's cells, however far its last cell lies.
+void importSheet(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkSheet& ws)
+{
+    if (ws.rows.lastrow < 0 || ws.rows.lastcol <= 0)
+        return;
+    fillEmptyPlaces(sheet, book, ws);
+    xlsRowReader rows(ws);
+    for (int r = 0; r <= ws.rows.lastrow; ++r) {
+        const st_cell_data* places = rows.row(r);
+        for (int c = 0; c < ws.rows.lastcol; ++c) {
+            const st_cell_data& cell = places[c];
+            if (cell.id != 0 || cell.colspan || cell.rowspan)
+                importPlace(sheet, r, c, book, cell);
+        }
+    }
+}
 
 color_name_t libxlsColor2xlsLibColor(int color)
 {
@@ -147,16 +190,7 @@ void XLSFile::importFile(const std::string& path)
         XLSSheet sheet = newSheet(book->sheets.sheet[i].name);
         xlsWorkSheet* ws = xls_getWorkSheet(book, static_cast<int>(i));
         xls_parseWorkSheet(ws);   // a damaged sheet keeps the cells read before the damage
-        for (int r = 0; r <= ws->rows.lastrow; ++r) {
-            for (int c = 0; c < ws->rows.lastcol; ++c) {
-                const st_cell_data& cell = ws->rows.row[r].cells.cell[c];
-                if (xls_isNumber(cell))
-                    sheet.setNumber(r, c, cell.d);
-                else if (cell.str)
-                    sheet.setText(r, c, cell.str);
-                importStyle(sheet, r, c, book, cell);
-            }
-        }
+        importSheet(sheet, book, *ws);
         xls_close_WS(ws);
     }
     xls_close(book);

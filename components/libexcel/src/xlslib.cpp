@@ -226,7 +226,39 @@ cell_t* worksheet::blank(unsigned16_t row, unsigned16_t col, const xf_t* format)
 cell_t* worksheet::FindCellOrMakeBlank(unsigned16_t row, unsigned16_t col)
 {
     cell_t* cell = FindCell(row, col);
-    return cell ? cell : blank(row, col);
+    if (cell)
+        return cell;
+    if (m_fill.on && row <= m_fill.lastRow && col <= m_fill.lastCol)
+        return blank(row, col, &m_book.format(m_fill.format));
+    return blank(row, col);
+}
+
+void worksheet::fillBlanks(unsigned16_t lastRow, unsigned16_t lastCol, unsigned32_t format)
+{
+    if (lastCol < MAX_COLUMNS)
+        m_fill = {true, lastRow, lastCol, format};
+}
+
+unsigned16_t worksheet::GetMinRow() const
+{
+    return m_cells.empty() || m_fill.on ? 0 : m_minRow;
+}
+
+unsigned16_t worksheet::GetMaxRow() const
+{
+    unsigned16_t cells = m_cells.empty() ? 0 : m_maxRow;
+    return m_fill.on ? std::max(cells, m_fill.lastRow) : cells;
+}
+
+unsigned16_t worksheet::GetMinCol() const
+{
+    return m_cells.empty() || m_fill.on ? 0 : m_minCol;
+}
+
+unsigned16_t worksheet::GetMaxCol() const
+{
+    unsigned16_t cells = m_cells.empty() ? 0 : m_maxCol;
+    return m_fill.on ? std::max(cells, m_fill.lastCol) : cells;
 }
 
 void worksheet::merge(unsigned16_t firstRow, unsigned16_t firstCol, unsigned16_t lastRow,

@@ -196,15 +196,31 @@ public:
     cell_t* FindCell(unsigned16_t row, unsigned16_t col) const;
     cell_t* FindCellOrMakeBlank(unsigned16_t row, unsigned16_t col);
 
+    // Every place from (0, 0) to (lastRow, lastCol) that holds no cell is a
+    // blank cell in the format at that index, without being stored: an
+    // imported sheet whose far cell spans millions of empty places keeps
+    // them as one rule. Such a place becomes a stored cell when a cell is
+    // placed or looked up there (FindCellOrMakeBlank).
+    void fillBlanks(unsigned16_t lastRow, unsigned16_t lastCol, unsigned32_t format);
+    struct blank_fill_t {
+        bool on;
+        unsigned16_t lastRow, lastCol;
+        unsigned32_t format;
+    };
+    const blank_fill_t& blankFill() const { return m_fill; }
+    // True when the sheet holds a cell or a filled blank.
+    bool hasCells() const { return !m_cells.empty() || m_fill.on; }
+
     void merge(unsigned16_t firstRow, unsigned16_t firstCol, unsigned16_t lastRow, unsigned16_t lastCol);
     void rowheight(unsigned16_t row, unsigned16_t twips);
     void colwidth(unsigned16_t col, unsigned16_t width);   // 1/256 of a character
 
-    // The used range: 0 for every bound of a sheet without cells.
-    unsigned16_t GetMinRow() const { return m_cells.empty() ? 0 : m_minRow; }
-    unsigned16_t GetMaxRow() const { return m_cells.empty() ? 0 : m_maxRow; }
-    unsigned16_t GetMinCol() const { return m_cells.empty() ? 0 : m_minCol; }
-    unsigned16_t GetMaxCol() const { return m_cells.empty() ? 0 : m_maxCol; }
+    // The used range, filled blanks included: 0 for every bound of a sheet
+    // without cells.
+    unsigned16_t GetMinRow() const;
+    unsigned16_t GetMaxRow() const;
+    unsigned16_t GetMinCol() const;
+    unsigned16_t GetMaxCol() const;
 
     size_t cellCount() const { return m_cells.size(); }
     const std::deque<cell_t>& cells() const { return m_cells; }
@@ -226,6 +242,7 @@ private:
     bool m_inOrder = true;     // cells were added in row, column order
     unsigned32_t m_lastKey = 0;
     unsigned16_t m_minRow = 0xFFFF, m_maxRow = 0, m_minCol = 0xFFFF, m_maxCol = 0;
+    blank_fill_t m_fill = {false, 0, 0, 0};
     std::vector<merge_range_t> m_merges;
     std::map<unsigned16_t, unsigned16_t> m_rowHeights;
     std::map<unsigned16_t, unsigned16_t> m_colWidths;

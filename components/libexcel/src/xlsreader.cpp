@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 struct xlsWorkBookData {
@@ -25,9 +26,10 @@ struct xlsWorkBookData {
 
 struct xlsWorkSheetData {
     std::vector<st_row_data> rows;
-    st_cell_data* cells = nullptr;
+    std::vector<st_cell_data> cells;   // by row, then column
+    std::vector<st_merge_data> merges;
     std::deque<std::string> texts;
-    ~xlsWorkSheetData() { std::free(cells); }
+    bool parsed = false;
 };
 
 namespace {
@@ -370,10 +372,6 @@ struct ReadCell {
     int text;   // index into the sheet's texts, -1 for none
 };
 
-struct Range {
-    uint16_t firstRow, lastRow, firstCol, lastCol;
-};
-
 double rkValue(uint32_t rk)
 {
     double value;
@@ -526,7 +524,7 @@ private:
         case biff::MERGEDCELLS: {
             uint16_t count = c.u16();
             for (uint16_t i = 0; i < count && c.left() >= 8; ++i)
-                m_merges.push_back({c.u16(), c.u16(), c.u16(), c.u16()});
+                m_merges.push_back({c.u16(), c.u16(), c.u16(), c.u16()});   // rows, then columns
             break;
         }
         default:
@@ -556,69 +554,64 @@ private:
 
     int finish(int status)
     {
+        // A later record for the same place replaces an earlier one.
+        std::stable_sort(m_cells.begin(), m_cells.end(), [](const ReadCell& a, const ReadCell& b) {
+            return placeKey(a.cell) < placeKey(b.cell);
+        });
+        std::vector<st_cell_data>& cells = m_data.cells;
         int lastRow = -1, lastCol = 0;
-        for (const ReadCell& c : m_cells) {
-            lastRow = std::max(lastRow, static_cast<int>(c.cell.row));
-            lastCol = std::max(lastCol, c.cell.col + 1);
-        }
-        for (const Range& m : m_merges) {
-            if (m.firstRow <= m.lastRow && m.firstCol <= m.lastCol && m.lastCol < 256) {
-                lastRow = std::max(lastRow, static_cast<int>(m.lastRow));
-                lastCol = std::max(lastCol, m.lastCol + 1);
-            }
-        }
-        m_sheet.rows.lastrow = lastRow;
-        m_sheet.rows.lastcol = lastCol;
-        if (lastRow < 0)
-            return status;
-        size_t rows = static_cast<size_t>(lastRow) + 1;
-        // calloc: the pages of a wide, sparse table are only touched where cells are.
-        m_data.cells = static_cast<st_cell_data*>(std::calloc(rows * lastCol, sizeof(st_cell_data)));
-        if (!m_data.cells) {
-            m_sheet.rows.lastrow = -1;
-            m_sheet.rows.lastcol = 0;
-            return -1;
-        }
-        m_data.rows.assign(rows, st_row_data{});
-        for (size_t r = 0; r < rows; ++r) {
-            st_row_data& row = m_data.rows[r];
-            row.index = static_cast<uint16_t>(r);
-            row.lcell = static_cast<uint16_t>(lastCol);
-            row.cells.count = static_cast<uint32_t>(lastCol);
-            row.cells.cell = m_data.cells + r * lastCol;
-        }
-        m_sheet.rows.row = m_data.rows.data();
         for (ReadCell& c : m_cells) {
             if (c.text >= 0)
                 c.cell.str = &m_data.texts[c.text][0];
-            m_data.rows[c.cell.row].cells.cell[c.cell.col] = c.cell;
+            if (!cells.empty() && placeKey(cells.back()) == placeKey(c.cell))
+                cells.back() = c.cell;
+            else
+                cells.push_back(c.cell);
+            lastRow = std::max(lastRow, static_cast<int>(c.cell.row));
+            lastCol = std::max(lastCol, c.cell.col + 1);
         }
-        for (const Range& m : m_merges)
-            merge(m, rows, static_cast<size_t>(lastCol));
+        m_cells = std::vector<ReadCell>();
+        m_sheet.rows.lastrow = lastRow;
+        m_sheet.rows.lastcol = lastCol;
+        m_data.rows.assign(static_cast<size_t>(lastRow + 1), st_row_data{});
+        for (size_t r = 0, i = 0; r < m_data.rows.size(); ++r) {
+            st_row_data& row = m_data.rows[r];
+            row.index = static_cast<uint16_t>(r);
+            row.cells.cell = cells.data() + i;
+            for (; i < cells.size() && cells[i].row == r; ++i)
+                ++row.cells.count;
+            if (row.cells.count) {
+                row.fcell = row.cells.cell[0].col;
+                row.lcell = static_cast<uint16_t>(row.cells.cell[row.cells.count - 1].col + 1);
+            }
+        }
+        m_sheet.rows.row = m_data.rows.empty() ? nullptr : m_data.rows.data();
+        for (const st_merge_data& m : m_merges)
+            clip(m, lastRow, lastCol);
+        m_sheet.merges = {static_cast<uint32_t>(m_data.merges.size()), m_data.merges.data()};
         return status;
     }
 
-    // Marks the places a merged range covers; ranges are clipped to the table.
-    void merge(const Range& m, size_t rows, size_t cols)
+    static uint32_t placeKey(const st_cell_data& cell) { return static_cast<uint32_t>(cell.row) << 16 | cell.col; }
+
+    // Keeps the part of a range that lies in the table: a range reaching
+    // past the cells a sheet holds must not make it larger.
+    void clip(const st_merge_data& m, int lastRow, int lastCol)
     {
-        if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.firstRow >= rows || m.firstCol >= cols)
+        if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.firstRow > lastRow || m.firstCol >= lastCol)
             return;
-        size_t lastRow = std::min<size_t>(m.lastRow, rows - 1);
-        size_t lastCol = std::min<size_t>(m.lastCol, cols - 1);
-        for (size_t r = m.firstRow; r <= lastRow; ++r)
-            for (size_t c = m.firstCol; c <= lastCol; ++c)
-                m_data.rows[r].cells.cell[c].isHidden = 1;
-        st_cell_data& first = m_data.rows[m.firstRow].cells.cell[m.firstCol];
-        first.isHidden = 0;
-        first.colspan = static_cast<uint16_t>(lastCol - m.firstCol + 1);
-        first.rowspan = static_cast<uint16_t>(lastRow - m.firstRow + 1);
+        st_merge_data kept = m;
+        kept.lastRow = static_cast<uint16_t>(std::min<int>(m.lastRow, lastRow));
+        kept.lastCol = static_cast<uint16_t>(std::min<int>(m.lastCol, lastCol - 1));
+        if (kept.firstRow != kept.lastRow || kept.firstCol != kept.lastCol)
+            m_data.merges.push_back(kept);
     }
 
     xlsWorkSheet& m_sheet;
     xlsWorkBook& m_book;
     xlsWorkSheetData& m_data;
     std::vector<ReadCell> m_cells;
-    std::vector<Range> m_merges;
+    std::vector<st_merge_data> m_merges;
     uint16_t m_row = 0;
     int m_pendingString = -1;
 };
@@ -675,9 +668,77 @@ xlsWorkSheet* xls_getWorkSheet(xlsWorkBook* workbook, int index)
 
 int xls_parseWorkSheet(xlsWorkSheet* sheet)
 {
-    if (!sheet || sheet->rows.row)
+    if (!sheet || sheet->data->parsed)
         return -1;
+    sheet->data->parsed = true;
     return SheetReader(*sheet).read();
+}
+
+const st_cell_data* xls_cell(const xlsWorkSheet* sheet, int row, int col)
+{
+    if (!sheet || !sheet->rows.row || row < 0 || row > sheet->rows.lastrow)
+        return nullptr;
+    const st_row_data& cells = sheet->rows.row[row];
+    const st_cell_data* begin = cells.cells.cell;
+    const st_cell_data* end = begin + cells.cells.count;
+    const st_cell_data* at = std::lower_bound(begin, end, col,
+                                              [](const st_cell_data& c, int column) { return c.col < column; });
+    return at != end && at->col == col ? at : nullptr;
+}
+
+xlsRowReader::xlsRowReader(const xlsWorkSheet& sheet)
+    : m_sheet(sheet), m_places(static_cast<size_t>(std::max(sheet.rows.lastcol, 0))), m_covered(m_places.size())
+{
+    const st_merge_data* ranges = sheet.merges.range;
+    for (uint32_t i = 0; i < sheet.merges.count; ++i)
+        m_byFirst.push_back(i);
+    m_byLast = m_byFirst;
+    std::stable_sort(m_byFirst.begin(), m_byFirst.end(),
+                     [ranges](uint32_t a, uint32_t b) { return ranges[a].firstRow < ranges[b].firstRow; });
+    std::sort(m_byLast.begin(), m_byLast.end(),
+              [ranges](uint32_t a, uint32_t b) { return ranges[a].lastRow < ranges[b].lastRow; });
+}
+
+void xlsRowReader::cover(const st_merge_data& range, int step)
+{
+    for (size_t c = range.firstCol; c <= range.lastCol; ++c)
+        m_covered[c] += step;
+}
+
+const st_cell_data* xlsRowReader::row(int r)
+{
+    const st_merge_data* ranges = m_sheet.merges.range;
+    for (; m_started < m_byFirst.size() && ranges[m_byFirst[m_started]].firstRow <= r; ++m_started)
+        cover(ranges[m_byFirst[m_started]], 1);
+    // Every range that ends before r has started: its first row is not after its last.
+    for (; m_ended < m_byLast.size() && ranges[m_byLast[m_ended]].lastRow < r; ++m_ended)
+        cover(ranges[m_byLast[m_ended]], -1);
+    for (size_t c = 0; c < m_places.size(); ++c) {
+        m_places[c] = st_cell_data{};
+        m_places[c].row = static_cast<uint16_t>(r);
+        m_places[c].col = static_cast<uint16_t>(c);
+        m_places[c].isHidden = m_covered[c] != 0;
+    }
+    const st_row_data& cells = m_sheet.rows.row[r];
+    for (uint32_t i = 0; i < cells.cells.count; ++i) {
+        const st_cell_data& cell = cells.cells.cell[i];
+        uint8_t hidden = m_places[cell.col].isHidden;
+        m_places[cell.col] = cell;
+        m_places[cell.col].isHidden = hidden;
+    }
+    // The ranges that start on this row show their first place; of two on
+    // one place the later in the file gives the spans.
+    size_t first = m_started;
+    while (first > 0 && ranges[m_byFirst[first - 1]].firstRow == r)
+        --first;
+    for (size_t i = first; i < m_started; ++i) {
+        const st_merge_data& range = ranges[m_byFirst[i]];
+        st_cell_data& place = m_places[range.firstCol];
+        place.isHidden = 0;
+        place.colspan = static_cast<uint16_t>(range.lastCol - range.firstCol + 1);
+        place.rowspan = static_cast<uint16_t>(range.lastRow - range.firstRow + 1);
+    }
+    return m_places.data();
 }
 
 void xls_close_WS(xlsWorkSheet* sheet)

@@ -75,15 +75,22 @@ struct st_cell_data {
     uint8_t isHidden;      // covered by a merged range
 };
 
+// One row of a parsed sheet: the cells the file holds in it, by column (a
+// place without a cell is not listed; cell.col says where each one is).
 struct st_row_data {
     uint16_t index;
-    uint16_t fcell;
-    uint16_t lcell;
+    uint16_t fcell;        // first column with a cell
+    uint16_t lcell;        // one past the last column with a cell
     uint16_t height;
     struct {
         uint32_t count;
         st_cell_data* cell;
     } cells;
+};
+
+// A merged range, inclusive bounds, clipped to the sheet's table.
+struct st_merge_data {
+    uint16_t firstRow, lastRow, firstCol, lastCol;
 };
 
 struct xlsWorkBookData;
@@ -111,13 +118,19 @@ struct xlsWorkBook {
     xlsWorkBookData* data;   // owned storage
 };
 
+// The table of a sheet is the rows 0 to lastrow and the columns 0 to
+// lastcol - 1, as far as its cells reach; merged ranges do not grow it.
 struct xlsWorkSheet {
     uint32_t filepos;
     struct {
         int32_t lastrow;     // inclusive; -1 for a sheet without cells
         int32_t lastcol;     // exclusive
-        st_row_data* row;
+        st_row_data* row;    // lastrow + 1 rows
     } rows;
+    struct {
+        uint32_t count;
+        st_merge_data* range;  // in file order; ranges outside the table are dropped
+    } merges;
     xlsWorkBook* workbook;
     xlsWorkSheetData* data;  // owned storage
 };
@@ -132,8 +145,11 @@ xlsWorkBook* xls_open_stream(const unsigned char* bytes, size_t size);
 xlsWorkSheet* xls_getWorkSheet(xlsWorkBook* workbook, int index);
 // Reads the sheet's cells into rows; 0 when its records were read to their
 // end, -1 when the sheet is missing or cut short (the cells read before the
-// damage are kept).
+// damage are kept). Memory and time follow the cells and ranges the file
+// holds, not the size of the table they span.
 int xls_parseWorkSheet(xlsWorkSheet* sheet);
+// The cell the file holds at a place of a parsed sheet, or null.
+const st_cell_data* xls_cell(const xlsWorkSheet* sheet, int row, int col);
 void xls_close_WS(xlsWorkSheet* sheet);
 void xls_close(xlsWorkBook* workbook);
 
@@ -149,3 +165,28 @@ inline bool xls_isNumber(const st_cell_data& cell)
 const st_xf_data* xls_cellFormat(const xlsWorkBook* workbook, const st_cell_data* cell);
 // The font of a format, or null: index 0, 4 and indices past the table have none.
 const st_font_data* xls_formatFont(const xlsWorkBook* workbook, const st_xf_data* format);
+
+// Every place of a parsed sheet's table, one row at a time, as the
+// conversions lay a sheet out: a place without a cell is an empty cell (id
+// 0, format 0); a place a merged range covers is hidden, except the range's
+// first place, which carries the range's column and row spans. Rows are
+// asked for in increasing order; each costs the table's width plus the
+// ranges that start or end before it, so a whole sheet is read in time
+// linear in its places and its ranges, keeping one row in memory.
+class xlsRowReader {
+public:
+    explicit xlsRowReader(const xlsWorkSheet& sheet);
+    // The lastcol places of row r (0 <= r <= lastrow), valid until the next call.
+    const st_cell_data* row(int r);
+
+private:
+    void cover(const st_merge_data& range, int step);
+
+    const xlsWorkSheet& m_sheet;
+    std::vector<st_cell_data> m_places;
+    std::vector<uint32_t> m_covered;   // per column: the ranges over the current row
+    std::vector<uint32_t> m_byFirst;   // range indices by first row, then file order
+    std::vector<uint32_t> m_byLast;    // range indices by last row
+    size_t m_started = 0;
+    size_t m_ended = 0;
+};

@@ -411,7 +411,7 @@ void writeColInfo(Writer& w, const worksheet& sheet)
 
 void writeDimensions(Writer& w, const worksheet& sheet)
 {
-    bool empty = sheet.cellCount() == 0;
+    bool empty = !sheet.hasCells();
     size_t r = w.begin(biff::DIMENSIONS);
     w.u32(empty ? 0 : sheet.GetMinRow());
     w.u32(empty ? 0 : sheet.GetMaxRow() + 1u);
@@ -432,11 +432,13 @@ std::vector<RowSpan> rowSpans(const worksheet& sheet, const std::vector<const ce
     std::vector<RowSpan> rows;
     auto heights = sheet.rowHeights().begin();
     auto heightsEnd = sheet.rowHeights().end();
+    const worksheet::blank_fill_t& fill = sheet.blankFill();
+    unsigned32_t fillRow = fill.on ? 0 : MAX_ROWS;   // the next filled row not yet written
     size_t i = 0;
-    while (i < cells.size() || heights != heightsEnd) {
+    while (i < cells.size() || heights != heightsEnd || fillRow < MAX_ROWS) {
         unsigned32_t cellRow = i < cells.size() ? cells[i]->GetRow() : MAX_ROWS;
         unsigned32_t heightRow = heights != heightsEnd ? heights->first : MAX_ROWS;
-        RowSpan span{static_cast<unsigned16_t>(std::min(cellRow, heightRow)), 0, 0, i, i};
+        RowSpan span{static_cast<unsigned16_t>(std::min({cellRow, heightRow, fillRow})), 0, 0, i, i};
         if (cellRow == span.row) {
             span.firstCol = cells[i]->GetCol();
             while (i < cells.size() && cells[i]->GetRow() == span.row)
@@ -446,6 +448,11 @@ std::vector<RowSpan> rowSpans(const worksheet& sheet, const std::vector<const ce
         }
         if (heightRow == span.row)
             ++heights;
+        if (fillRow == span.row) {
+            span.firstCol = 0;
+            span.lastCol = std::max<unsigned16_t>(span.lastCol, fill.lastCol + 1);
+            fillRow = span.row < fill.lastRow ? span.row + 1u : MAX_ROWS;
+        }
         rows.push_back(span);
     }
     return rows;
@@ -496,6 +503,41 @@ void writeCell(Writer& w, const cell_t& cell, uint16_t xf, const SharedStrings& 
     w.end(r);
 }
 
+// The filled blanks of columns [from, to) of a row: one BLANK, or a MULBLANK.
+void writeBlanks(Writer& w, unsigned16_t row, unsigned32_t from, unsigned32_t to, uint16_t xf)
+{
+    if (to <= from)
+        return;
+    bool one = to - from == 1;
+    size_t r = w.begin(one ? biff::BLANK : biff::MULBLANK);
+    w.u16(row);
+    w.u16(static_cast<uint16_t>(from));
+    for (unsigned32_t c = from; c < to; ++c)
+        w.u16(xf);
+    if (!one)
+        w.u16(static_cast<uint16_t>(to - 1));
+    w.end(r);
+}
+
+// A row's cells, with the filled blanks between and after them.
+void writeRowCells(Writer& w, const worksheet& sheet, const RowSpan& span, const std::vector<const cell_t*>& cells,
+                   FormatTable& formats, const SharedStrings& sst)
+{
+    const worksheet::blank_fill_t& fill = sheet.blankFill();
+    bool filled = fill.on && span.row <= fill.lastRow;
+    uint16_t fillXf = filled ? formats.xfOf(fill.format) : 0;
+    unsigned32_t next = 0;   // the first column not yet written
+    for (size_t c = span.firstCell; c < span.endCell; ++c) {
+        unsigned32_t col = cells[c]->GetCol();
+        if (filled)
+            writeBlanks(w, span.row, next, std::min<unsigned32_t>(col, fill.lastCol + 1u), fillXf);
+        writeCell(w, *cells[c], formats.xfOf(cells[c]->formatIndex()), sst);
+        next = col + 1;
+    }
+    if (filled)
+        writeBlanks(w, span.row, next, fill.lastCol + 1u, fillXf);
+}
+
 void writeWindow2(Writer& w, bool first)
 {
     size_t r = w.begin(biff::WINDOW2);
@@ -542,8 +584,7 @@ void writeSheet(Writer& w, const worksheet& sheet, const std::vector<const cell_
         for (size_t i = block; i < end; ++i)
             writeRow(w, sheet, rows[i]);
         for (size_t i = block; i < end; ++i)
-            for (size_t c = rows[i].firstCell; c < rows[i].endCell; ++c)
-                writeCell(w, *cells[c], formats.xfOf(cells[c]->formatIndex()), sst);
+            writeRowCells(w, sheet, rows[i], cells, formats, sst);
     }
     writeWindow2(w, first);
     writeMerges(w, sheet);
@@ -565,6 +606,9 @@ std::vector<unsigned8_t> workbook::biffStream() const
     for (const auto& cells : sheetCells)
         for (const cell_t* cell : cells)
             formats.xfOf(cell->formatIndex());
+    for (const auto& sheet : m_sheets)
+        if (sheet->blankFill().on)
+            formats.xfOf(sheet->blankFill().format);
 
     Writer w;
     w.reserve(4096 + cellCount * 16 + m_text.size() * 2);
