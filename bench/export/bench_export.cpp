@@ -1,12 +1,18 @@
 // The .xls export of 100,000 chat messages against xlwt writing the same
 // cells in the same run. Prints xls_export_speedup_vs_xlwt: <xlwt / ours>.
+// Then the import of a 5.6 KB file whose last cell is (65535, 255): prints
+// import_far_cell_peak_mb, the import's peak memory above what the process
+// held before it (the 16,777,216 places it spans must not each cost memory).
 #include "exportsource.h"
 #include "testsupport.h"
+#include "xlsFile.h"
+#include "xlsinputs.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -50,12 +56,42 @@ double xlwtSeconds(const std::string& path)
     return std::atof(out.c_str());
 }
 
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+// Peak memory of importing the file above the memory held before it.
+double importPeakMb(const std::string& path)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from now
+    const long before = statusKb("VmRSS:");
+    {
+        xlsFile::XLSFile file(path, xlsFile::OPEN_EXISTING);
+    }
+    return (statusKb("VmHWM:") - before) / 1024.0;
+}
+
+void farCellImport(const testsupport::TempDir& dir)
+{
+    xlslib_core::workbook far;
+    xlsinputs::farCell(far, 65535, 255);
+    far.Dump(dir.file("far.xls"));
+    std::printf("import_far_cell_peak_mb: %.1f\n", importPeakMb(dir.file("far.xls")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     testsupport::TempDir dir;
+    farCellImport(dir);   // first, while the heap holds nothing it could reuse
     ExportSource source(RECOVER_WHATSAPP);
     fill(source);
 

@@ -3,10 +3,16 @@
 //   1: the bytes are the "Workbook" stream inside a valid compound file;
 //   2: the bytes overwrite part of a valid workbook stream written by the
 //      project's writer (a position from the next two bytes, then the data),
-//      which reaches the sheet and string records without seeds.
-// Every sheet is parsed and its cells, formats and fonts are read.
+//      which reaches the sheet and string records without seeds;
+//   3: the bytes are a list of records framed into a valid stream
+//      (xlsfuzzinput.h), so that mutations stay records.
+// Every sheet is parsed and its cells, merged ranges, formats and fonts are
+// read, the rows as the conversions read them. The seeds (made at build time
+// by make_xls_seeds) are files from xlwt and gnumeric, far-cell and
+// merged-range inputs, and the same as record lists.
 
 #include "xlsConvert.h"
+#include "xlsfuzzinput.h"
 #include "xlslib.h"
 #include "xlsreader.h"
 
@@ -49,6 +55,32 @@ std::vector<unsigned char> inCompoundFile(const uint8_t* data, size_t size)
     return file;
 }
 
+// The places of the first rows and of every row that holds a cell: a far
+// cell makes the table 65,536 rows long, and each row read costs its width.
+size_t walkRows(xlsWorkBook* book, xlsWorkSheet* sheet)
+{
+    size_t sum = sheet->merges.count;
+    xlsRowReader rows(*sheet);
+    for (int r = 0; r <= sheet->rows.lastrow; ++r) {
+        const st_row_data& row = sheet->rows.row[r];
+        if (r >= 64 && row.cells.count == 0)
+            continue;
+        const st_cell_data* places = rows.row(r);
+        for (int c = 0; c < sheet->rows.lastcol; ++c) {
+            const st_cell_data& cell = places[c];
+            if (cell.str)
+                sum += std::strlen(cell.str);
+            const st_xf_data* format = xls_cellFormat(book, &cell);
+            if (const st_font_data* font = xls_formatFont(book, format))
+                sum += std::strlen(font->name);
+            sum += libxlsColor2xlsLibColor(format->groundcolor) + cell.colspan + cell.rowspan + cell.isHidden;
+        }
+        for (uint32_t i = 0; i < row.cells.count; ++i)
+            sum += xls_cell(sheet, r, row.cells.cell[i].col) == &row.cells.cell[i];
+    }
+    return sum;
+}
+
 void walk(xlsWorkBook* book)
 {
     if (!book)
@@ -59,19 +91,7 @@ void walk(xlsWorkBook* book)
     for (uint32_t i = 0; i < book->sheets.count; ++i) {
         xlsWorkSheet* sheet = xls_getWorkSheet(book, static_cast<int>(i));
         xls_parseWorkSheet(sheet);
-        // The first rows are enough to touch every kind of cell; a sparse
-        // table can be 65,536 rows long.
-        for (int r = 0; r <= sheet->rows.lastrow && r < 64; ++r) {
-            for (int c = 0; c < sheet->rows.lastcol; ++c) {
-                const st_cell_data& cell = sheet->rows.row[r].cells.cell[c];
-                if (cell.str)
-                    sum += std::strlen(cell.str);
-                const st_xf_data* format = xls_cellFormat(book, &cell);
-                if (const st_font_data* font = xls_formatFont(book, format))
-                    sum += std::strlen(font->name);
-                sum += libxlsColor2xlsLibColor(format->groundcolor) + cell.colspan + cell.rowspan;
-            }
-        }
+        sum += walkRows(book, sheet);
         xls_close_WS(sheet);
     }
     xls_close(book);
@@ -86,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     static const std::vector<unsigned char> sample = sampleStream();
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     ++data;
     --size;
     if (mode == 0) {
@@ -94,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (mode == 1) {
         std::vector<unsigned char> file = inCompoundFile(data, size);
         walk(xls_open_buffer(file.data(), file.size(), "UTF-8"));
+    } else if (mode == 3) {
+        std::vector<unsigned char> stream = xlsfuzz::stream(xlsfuzz::decode(data, size));
+        walk(xls_open_stream(stream.data(), stream.size()));
     } else if (size >= 2) {
         std::vector<unsigned char> stream = sample;
         size_t at = (data[0] | data[1] << 8) % stream.size();
