@@ -16,12 +16,8 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Closer {
-    void operator()(xlsWorkBook* b) const { xls_close(b); }
-    void operator()(xlsWorkSheet* s) const { xls_close_WS(s); }
-};
-typedef std::unique_ptr<xlsWorkBook, Closer> Book;
-typedef std::unique_ptr<xlsWorkSheet, Closer> Sheet;
+using xlstest::Book;
+using xlstest::Sheet;
 
 std::string saved(workbook& book, const TempDir& dir, const std::string& name)
 {

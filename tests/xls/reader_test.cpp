@@ -6,6 +6,7 @@
 #include "xlsConvert.h"
 #include "xlsFile.h"
 #include "xlsfixtures.h"
+#include "xlstestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,8 @@ using namespace xlslib_core;
 
 namespace {
 
-struct BookCloser {
-    void operator()(xlsWorkBook* b) const { xls_close(b); }
-    void operator()(xlsWorkSheet* s) const { xls_close_WS(s); }
-};
-typedef std::unique_ptr<xlsWorkBook, BookCloser> Book;
-typedef std::unique_ptr<xlsWorkSheet, BookCloser> Sheet;
+using xlstest::Book;
+using xlstest::Sheet;
 
 // A place of the sheet's table as the conversions see it (merges applied).
 st_cell_data cellAt(xlsWorkSheet* sheet, int row, int col)

@@ -1,11 +1,22 @@
 #pragma once
 // Reading .xls files back with readers nobody here wrote.
 
+#include "xlsreader.h"
+
 #include <QJsonObject>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace xlstest {
+
+// The reader's workbook and sheet, closed when they go.
+struct ReaderCloser {
+    void operator()(xlsWorkBook* b) const { xls_close(b); }
+    void operator()(xlsWorkSheet* s) const { xls_close_WS(s); }
+};
+typedef std::unique_ptr<xlsWorkBook, ReaderCloser> Book;
+typedef std::unique_ptr<xlsWorkSheet, ReaderCloser> Sheet;
 
 // The workbook as xlrd reads it with formatting (see xlsdump.py); an empty
 // object when xlrd refuses the file.
