@@ -158,6 +158,21 @@ TEST_F(ExportTest, NothingCheckedGivesTheMessageOnly)
     EXPECT_TRUE(files(m_out.qpath()).isEmpty());
 }
 
+TEST_F(ExportTest, ACancelledDialogWritesAndOpensNothing)
+{
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, m_backup));
+    checkAll(page);
+    guitest::UrlRecorder urls;
+    guitest::ModalCloser cancel;
+    page.Recovery();
+    EXPECT_TRUE(cancel.seen());
+    EXPECT_EQ(cancel.title(), "Save File");
+    EXPECT_TRUE(urls.urls().isEmpty());
+    EXPECT_TRUE(files(m_out.qpath()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out("Corvane Chatmend Media")));
+}
+
 TEST_F(ExportTest, ContactsInEveryFormatWriteEachValueOnce)
 {
     QContactPagedView page;
