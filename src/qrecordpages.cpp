@@ -53,14 +53,19 @@ void QWhatsappPagedView::OnSelItemChange(const QModelIndex& index)
 {
     if (!m_flowViewer)
         return;
-    m_flowViewer->ClearItems();
     CWhatsappChunk* chat = AsWhatsapp(m_whatsappModel.getItemData(index.row()));
+    // A click on the chat shown (a double click, a second click) keeps its
+    // bubbles; the view forgets the chat whenever it is emptied.
+    if (chat && m_flowViewer->ShownChat() == chat)
+        return;
+    m_flowViewer->ClearItems();
     if (!chat)
         return;
     for (CMessageContext& message : chat->messages) {
         m_flowViewer->AddItem(message.displayText.c_str(), message.type.c_str(), message.datetime.c_str(),
                               message.flags == "Received", true, &message, -1);
     }
+    m_flowViewer->SetShownChat(chat);
 }
 
 void QWhatsappPagedView::showEvent(QShowEvent* event)

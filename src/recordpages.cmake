@@ -10,10 +10,5 @@ add_library(chatmend_recordpages STATIC
 # The form classes are bases of public classes, so users see the generated headers too.
 target_include_directories(chatmend_recordpages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/chatmend_recordpages_autogen/include)
-target_link_libraries(chatmend_recordpages PUBLIC chatmend_common chatmend_engine chatmend_export Qt5::Widgets)
-if(TARGET chatmend_flow)
-  target_link_libraries(chatmend_recordpages PUBLIC chatmend_flow)
-else()
-  # Until the paged chat view lands: the stand-in of its interface.
-  target_include_directories(chatmend_recordpages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/flowstandin)
-endif()
+target_link_libraries(chatmend_recordpages PUBLIC chatmend_common chatmend_engine chatmend_export
+  chatmend_flow Qt5::Widgets)

@@ -173,9 +173,16 @@ TEST_F(PageTest, ChatPageListsEveryChatAndFillsItsView)
     const int liWei = rowOf(page.m_table, "Li Wei");
     clickRow(page.m_table, liWei);
     EXPECT_EQ(page.flowViewer()->GetItemCount(), 7);  // the live messages of the chat
-    // A second click draws the chat once.
+    // A second click keeps the bubbles drawn.
+    QSignalSpy cleared(page.flowViewer(), &QPagedFlowViewerWidget::checkItemClear);
     clickRow(page.m_table, liWei);
     EXPECT_EQ(page.flowViewer()->GetItemCount(), 7);
+    EXPECT_EQ(cleared.count(), 0);
+    // The bubbles follow the messages: received ones come in on the left.
+    int incoming = 0;
+    for (int i = 0; i < page.flowViewer()->GetItemCount(); ++i)
+        incoming += page.flowViewer()->GetItemIncoming(i) ? 1 : 0;
+    EXPECT_EQ(incoming, 3);
     page.clearFlowpage();
     EXPECT_EQ(page.flowViewer()->GetItemCount(), 0);
 }
