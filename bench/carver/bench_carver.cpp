@@ -8,6 +8,7 @@
 #include "backupfixture.h"
 #include "backupnames.h"
 #include "carverinternal.h"
+#include "naturalscore.h"
 #include "straight_carver.h"
 
 #include <malloc.h>
@@ -161,13 +162,16 @@ void release(Records<ContactInfo>& r)
     FreeAnalysisData(nullptr, r.items, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, r.count, 0, 0, 0, 0, 0, 0);
 }
 
+// The scans with the checks the program applies to a chat database.
 double whatsAppScanSeconds(const Bytes& b, int repeats)
 {
     const carver::ByteView view(b.data(), int64_t(b.size()));
+    carver::MessageChecks checks;
+    checks.latestTime = 2000000000;
     return seconds([&] {
         Records<WhatsAppInfo> r;
         auto array = r.array();
-        carver::scanWhatsApp(view, array);
+        carver::scanWhatsApp(view, array, &checks);
         release(r);
     }, repeats);
 }
@@ -303,16 +307,39 @@ int main(int argc, char** argv)
     std::printf("contact5_16mib_gbps: %.2f\n", gbps(book16.size(), contact1));
     std::printf("contact5_256mib_gbps: %.2f\n", gbps(book256.size(), contact16));
 
-    // One 256 MiB chat database in a backup folder, carved by searchDeleteData.
-    const std::string big = root + "/big";
-    mkdir(big.c_str(), 0700);
-    {
-        const Bytes chat = tiled(realistic.chat, 256 * kMiB);
-        std::ofstream out(big + "/" + backupnames::WHATSAPP_CHATS, std::ios::binary);
+    // One 256 MiB chat database in a backup folder, carved by searchDeleteData:
+    // tiled, so that it fills the message array, and the realistic database
+    // followed by 253 MiB of pages without rows, so that the records are few
+    // and the peak is what holding the file costs.
+    auto writeBig = [&](const std::string& name, const Bytes& chat) {
+        const std::string folder = root + "/" + name;
+        mkdir(folder.c_str(), 0700);
+        std::ofstream out(folder + "/" + backupnames::WHATSAPP_CHATS, std::ios::binary);
         out.write(reinterpret_cast<const char*>(chat.data()), std::streamsize(chat.size()));
-    }
+        return folder;
+    };
+    const std::string big = writeBig("big", tiled(realistic.chat, 256 * kMiB));
+    Bytes sparseChat = realistic.chat;
+    const Bytes freePages = randomBytes(256 * kMiB - sparseChat.size(), 3);
+    sparseChat.insert(sparseChat.end(), freePages.begin(), freePages.end());
+    const std::string sparse = writeBig("sparse", sparseChat);
+    sparseChat = Bytes();
     const Peak carved = peakMemory(big);
     const double peak = carved.bytes / (double(256 * kMiB) + carved.records);
+    const Peak carvedSparse = peakMemory(sparse);
+    std::printf("carved_records_256mb_tiled_mb: %.1f\n", carved.records / double(kMiB));
+    std::printf("carved_records_256mb_mb: %.1f\n", carvedSparse.records / double(kMiB));
+
+    // A natural chat database of 3,000 messages on 4 KiB pages, 900 deleted at random.
+    const std::string natural = root + "/natural";
+    mkdir(natural.c_str(), 0700);
+    fixtures::NaturalChatDb written;
+    std::string error;
+    if (!carvertest::writeNaturalBackup(natural, fixtures::NaturalChatOptions(), &written, &error)) {
+        std::fprintf(stderr, "natural fixture: %s\n", error.c_str());
+        return 1;
+    }
+    const carvertest::NaturalScore score = carvertest::scoreNaturalCarving(natural, written);
     std::string cleanup = "rm -rf '" + root + "'";
     if (std::system(cleanup.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", root.c_str());
@@ -321,5 +348,8 @@ int main(int argc, char** argv)
     std::printf("whatsapp_scan_vs_straight: %.2f\n", worstVsStraight);
     std::printf("contact5_scaling: %.2f\n", contact16 / contact1);
     std::printf("peak_memory_vs_file_plus_records: %.2f\n", peak);
+    std::printf("carver_peak_vs_file_256mb: %.3f\n", carvedSparse.bytes / double(256 * kMiB));
+    std::printf("recovered_vs_surviving_natural_4k: %.3f\n", score.ratio());
+    std::printf("junk_chats_natural_4k: %d\n", score.junkChats);
     return 0;
 }

@@ -15,6 +15,10 @@ constexpr int64_t kMessageWindow = 1024;
 constexpr uint8_t kJidType = 0x45;   // text of 28 bytes
 constexpr int64_t kJidBytes = 28;
 constexpr int64_t kSecondsPerDay = 86400;
+// The scan goes through the file in blocks of this size, and reads at most
+// kReachBack bytes before an offset it tests (the header walk).
+constexpr int64_t kScanBlock = int64_t(4) << 20;
+constexpr int64_t kReachBack = 4096;
 
 bool isStanzaType(uint8_t t) { return t >= 0x23 && t <= 0x29; }
 
@@ -157,29 +161,39 @@ Match jidFirstMatch(const ByteView& b, int64_t p)
 // bytes before it (b[p+2] or b[p+3]); every JID-first match has 0x04 0x45 at
 // p+4. One pass finds those pairs and tests the offsets each can belong to.
 // JID-last records are cut as they are found; the JID-first offsets are kept
-// and cut afterwards, so the records keep the order of the two scans.
+// and cut afterwards, so the records keep the order of the two scans. Both
+// passes go in blocks and release the bytes behind them.
 void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks)
 {
     int64_t next = 0;   // the smallest JID-last offset not tested yet
     std::vector<int64_t> jidFirst;
-    b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, 5, b.size(),
-        [&](int64_t q) {
-            for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
-                if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
-                    cutMatch(b, jidLastMatch(b, p), checks, out);
-            next = q - 5;
-        },
-        [&](int64_t q) {
-            const int64_t p = q - 5;
-            // The array's count only grows, so offsets past its room now are never cut.
-            const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
-            if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p))
-                jidFirst.push_back(p);
-        });
+    auto jidLastPair = [&](int64_t q) {
+        for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
+            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
+                cutMatch(b, jidLastMatch(b, p), checks, out);
+        next = q - 5;
+    };
+    auto jidFirstPair = [&](int64_t q) {
+        const int64_t p = q - 5;
+        // The array's count only grows, so offsets past its room now are never cut.
+        const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
+        if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p))
+            jidFirst.push_back(p);
+    };
+    for (int64_t from = 5; from < b.size(); from += kScanBlock) {
+        const int64_t to = from + kScanBlock < b.size() ? from + kScanBlock : b.size();
+        b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, from, to, jidLastPair, jidFirstPair);
+        b.release(from - kScanBlock, to - kReachBack);
+    }
+    int64_t kept = 0;   // the bytes from here on may still be held
     for (int64_t p : jidFirst) {
         if (!out.hasRoom())
             break;
         cutMatch(b, jidFirstMatch(b, p), checks, out);
+        if (p - kept > kScanBlock) {
+            b.release(kept, p - kReachBack);
+            kept = p - kReachBack;
+        }
     }
 }
 

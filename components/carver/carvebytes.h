@@ -18,6 +18,8 @@
 
 namespace carver {
 
+class FileBytes;
+
 class ByteView {
 public:
     ByteView() = default;
@@ -25,6 +27,11 @@ public:
         : m_buf(data), m_lo(0), m_hi(size), m_origin(0), m_len(size) {}
 
     int64_t size() const { return m_len; }
+
+    // Tells the file behind a whole-file view that the scan is done with the
+    // bytes [from, to), so a mapped file's pages there can be let go; they
+    // read the same if touched again. Does nothing for other views.
+    void release(int64_t from, int64_t to) const;
 
     uint8_t at(int64_t i) const
     {
@@ -186,27 +193,47 @@ private:
             visit(q);
     }
 
+    friend class FileBytes;
+
     const uint8_t* m_buf = nullptr;
+    const FileBytes* m_file = nullptr;   // set on a file's whole view only
     int64_t m_lo = 0;       // valid buffer positions are [m_lo, m_hi)
     int64_t m_hi = 0;
     int64_t m_origin = 0;   // buffer position of index 0
     int64_t m_len = 0;
 };
 
-// A whole file read into memory. A missing file, a path that is not a regular
-// file, or one that cannot be read gives no bytes.
+// A file's bytes, mapped read-only, so that the memory a scan holds does not
+// grow with the file: the scans release what lies behind them. A file that
+// cannot be mapped is read into memory instead. A missing file, a path that
+// is not a regular file, or one that cannot be read gives no bytes.
 class FileBytes {
 public:
     static FileBytes load(const std::string& path);
-    ByteView view() const { return ByteView(m_data.get(), m_size); }
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&&) = delete;
+    FileBytes(const FileBytes&) = delete;
+    ~FileBytes();
+
+    ByteView view() const;
     int64_t size() const { return m_size; }
     // The file's last write, in Unix seconds (0 when it has no bytes).
     int64_t modified() const { return m_modified; }
+    // Lets the mapped pages of [from, to) go; see ByteView::release.
+    void release(int64_t from, int64_t to) const;
 
 private:
-    std::unique_ptr<uint8_t[]> m_data;
+    std::unique_ptr<uint8_t[]> m_data;   // the bytes read, when not mapped
+    const uint8_t* m_map = nullptr;
     int64_t m_size = 0;
     int64_t m_modified = 0;
 };
+
+inline void ByteView::release(int64_t from, int64_t to) const
+{
+    if (m_file && isWholeBuffer())
+        m_file->release(from, to);
+}
 
 }  // namespace carver
