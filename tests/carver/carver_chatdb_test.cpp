@@ -3,6 +3,9 @@
 
 #include "carvertest.h"
 #include "testsupport.h"
+#include "backupnames.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,35 @@ TEST(ChatDatabase, ChecksKeepThePatternsLayoutAsTheOracleCutsIt)
             oracle.push_back(m);
     EXPECT_GE(oracle.size(), 600u);
     EXPECT_EQ(libraryWhatsAppChecked(file, 2000000000), oracle);
+}
+
+// A file of several scan blocks, carved from its mapping while the pages
+// behind the scan are let go, gives the records of the same bytes in memory.
+TEST(ChatDatabase, AMappedFileCarvesAsItsBytesInMemory)
+{
+    testsupport::TempDir dir;
+    const std::string db = dir.file("chat.sqlite");
+    std::vector<ChatRow> rows;
+    std::vector<int> deleted;
+    for (int n = 1; n <= 600; ++n) {
+        rows.push_back(rowOf(n));
+        if (n % 4 == 0)
+            deleted.push_back(n);
+    }
+    ASSERT_TRUE(writeChatDb(db, rows, deleted));
+    const Bytes one = readBytes(db);
+    Bytes file;
+    while (file.size() < (size_t(9) << 20))
+        file.insert(file.end(), one.begin(), one.end());
+    file.resize(file.size() + 1234, 0x45);
+    ASSERT_TRUE(writeBytes(dir.file(backupnames::WHATSAPP_CHATS), file));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(backupnames::WHATSAPP_CHATS).c_str(), &st), 0);
+
+    Analysis a("10.2", dir.path());
+    const auto carved = asMessages(a.whatsApp, a.nWhatsApp);
+    EXPECT_GT(carved.size(), 10000u);
+    EXPECT_EQ(carved, libraryWhatsAppChecked(file, int64_t(st.st_mtime) + 86400));
 }
 
 // Documents why the fixtures turn secure_delete off: with it on, SQLite
