@@ -73,22 +73,28 @@ TEST(ChatDatabase, SentAndReceivedDeletedRowsAreCarved)
     EXPECT_EQ(messages, widenedLikeLibrary(straight::whatsApp(readBytes(db))));
 }
 
+// The bytes of a database of 600 rows with every deleteEvery-th row deleted;
+// empty when it could not be written.
+Bytes chatDbBytes(const std::string& path, int deleteEvery)
+{
+    std::vector<ChatRow> rows;
+    std::vector<int> deleted;
+    for (int n = 1; n <= 600; ++n) {
+        rows.push_back(rowOf(n));
+        if (n % deleteEvery == 0)
+            deleted.push_back(n);
+    }
+    return writeChatDb(path, rows, deleted) ? readBytes(path) : Bytes();
+}
+
 // On rows of the layout the patterns were written for, the header placement
 // changes nothing: the records are the oracle's, in order, less the pieces of
 // overwritten rows that hold no chat address.
 TEST(ChatDatabase, ChecksKeepThePatternsLayoutAsTheOracleCutsIt)
 {
     testsupport::TempDir dir;
-    const std::string db = dir.file("chat.sqlite");
-    std::vector<ChatRow> rows;
-    std::vector<int> deleted;
-    for (int n = 1; n <= 600; ++n) {
-        rows.push_back(rowOf(n));
-        if (n % 3 == 0)
-            deleted.push_back(n);
-    }
-    ASSERT_TRUE(writeChatDb(db, rows, deleted));
-    const Bytes file = readBytes(db);
+    const Bytes file = chatDbBytes(dir.file("chat.sqlite"), 3);
+    ASSERT_FALSE(file.empty());
     std::vector<straight::Message> oracle;
     for (const auto& m : widenedLikeLibrary(straight::whatsApp(file)))
         if (carver::isChatAddress(m.jid))
@@ -102,16 +108,8 @@ TEST(ChatDatabase, ChecksKeepThePatternsLayoutAsTheOracleCutsIt)
 TEST(ChatDatabase, AMappedFileCarvesAsItsBytesInMemory)
 {
     testsupport::TempDir dir;
-    const std::string db = dir.file("chat.sqlite");
-    std::vector<ChatRow> rows;
-    std::vector<int> deleted;
-    for (int n = 1; n <= 600; ++n) {
-        rows.push_back(rowOf(n));
-        if (n % 4 == 0)
-            deleted.push_back(n);
-    }
-    ASSERT_TRUE(writeChatDb(db, rows, deleted));
-    const Bytes one = readBytes(db);
+    const Bytes one = chatDbBytes(dir.file("chat.sqlite"), 4);
+    ASSERT_FALSE(one.empty());
     Bytes file;
     while (file.size() < (size_t(9) << 20))
         file.insert(file.end(), one.begin(), one.end());
