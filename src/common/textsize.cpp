@@ -67,16 +67,21 @@ QFont font(const QString& family, int size, int weight)
     return f;
 }
 
-void install(QApplication& app)
+void addDesignFonts()
 {
-    static bool fontsAdded = false;
-    if (!fontsAdded) {
-        for (const char* file : kPrivateFonts)
-            QFontDatabase::addApplicationFont(file);
-        fontsAdded = true;
-    }
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    for (const char* file : kPrivateFonts)
+        QFontDatabase::addApplicationFont(file);
     for (const Substitute& s : kSubstitutes)
         QFont::insertSubstitution(QString::fromUtf8(s.family), s.installed);
+}
+
+void install(QApplication& app)
+{
+    addDesignFonts();
     QFont base = app.font();
     base.setFamily("Arial");
     base.setPixelSize(kDefaultSize);

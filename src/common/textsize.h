@@ -21,6 +21,11 @@ const int kDefaultSize = 13;
 // changes.
 void install(QApplication& app);
 
+// Makes the designed families resolve to the installed fonts with their
+// metrics; needs a QGuiApplication. install() calls it; so does anything
+// that draws text without widgets (the picture tool).
+void addDesignFonts();
+
 // A font of the design: family, size in design points (= pixels), weight.
 QFont font(const QString& family, int size, int weight = QFont::Normal);
 

@@ -2,31 +2,7 @@
 
 #include "scrollbar.h"
 #include "skinpath.h"
-
-const TipsWidget::Entry TipsWidget::kEntries[11] = {
-    {"Why do I need Chatmend?", "/image/11_11.png",
-     "Update to iOS 7 cause contacts lost? No matter how you lost data from iPhone ..."},
-    {"Why do the contacts not display in WhatsApp?", "/image/22_22.png",
-     "If you initially denied WhatsApp access to your phone's contacts,you can enable ..."},
-    {"Why is WhatsApp better than iMessage?", "/image/33_33.png",
-     "Firstly, it is truly cross platform, available on iOS, Android,Windows Phone, Black ..."},
-    {"Why can't I connect to WhatsApp?", "/image/44_44.png",
-     "On rare occasion, you may encounter issues sending or receiving messages,photos ..."},
-    {"How to change the WhatsApp chat wallpaper?", "/image/55_55.png",
-     "Choose 'Conversation Settings' in the Settings menu and tap 'Chat Wallpaper' ..."},
-    {"How to save photos you've received?", "/image/66_66.png",
-     "The images and videos that you're sent in WhatsApp chats remain stored ..."},
-    {"How to choose a WhatsApp profile picture?", "/image/77_77.png",
-     "It's possible to set your own WhatsApp profile picture, by going into Setting ..."},
-    {" How to send more than just text in WhatsApp?", "/image/88_88.png",
-     "Don't settle for just sending text messages through WhatsApp: you should also ..."},
-    {" How to change your WhatsApp status?", "/image/99_99.png",
-     "The status feature in WhatsApp is a real time indication of what you are doing ..."},
-    {"How to broadcast a WhatsApp message to many contacts?", "/image/10_10.png",
-     "With the Broadcast Message feature you can send a message to several of your ..."},
-    {"Why can't I see last seen on WhatsApp?", "/image/101_101.png",
-     "Selecting the Settings >> Chat Settings >> Advanced and then set the Last ..."},
-};
+#include "tipstexts.h"
 
 TipsWidget::TipsWidget(QWidget* parent) : QScrollArea(parent)
 {
@@ -58,9 +34,10 @@ void TipsWidget::Init()
     verticalScrollBar()->setStyleSheet("QScrollBar:vertical {width: 12px;}");
     const QList<TipsQuestionWidget*> questions = questionRows();
     const QList<TipsAnswerWidget*> answers = answerRows();
-    for (int i = 0; i < 11; ++i) {
-        questions[i]->setQuestion(i + 1, kEntries[i].question);
-        answers[i]->setImage(skinPath(kEntries[i].picture));
-        answers[i]->setText(kEntries[i].teaser);
+    for (int i = 0; i < tipstexts::kTipCount; ++i) {
+        const tipstexts::Tip& tip = tipstexts::kTips[i];
+        questions[i]->setQuestion(i + 1, tip.question);
+        answers[i]->setImage(skinPath(tip.picture));
+        answers[i]->setText(tip.teaser);
     }
 }

@@ -13,13 +13,6 @@ public:
 
     void Init();
 
-    struct Entry {
-        const char* question;
-        const char* picture;
-        const char* teaser;
-    };
-    static const Entry kEntries[11];
-
     QList<TipsQuestionWidget*> questionRows() const;
     QList<TipsAnswerWidget*> answerRows() const;
 };

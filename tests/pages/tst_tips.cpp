@@ -4,6 +4,7 @@
 #include "skinpath.h"
 #include "tipsanswerwidget.h"
 #include "tipsquestionwidget.h"
+#include "tipstexts.h"
 #include "tipswidget.h"
 #include "widgetfortip.h"
 
@@ -41,7 +42,7 @@ struct Page {
     }
 };
 
-int answerPictureHeight(int n) { return guitest::pictureSize(TipsWidget::kEntries[n].picture).height(); }
+int answerPictureHeight(int n) { return guitest::pictureSize(tipstexts::kTips[n].picture).height(); }
 
 }  // namespace
 
@@ -94,7 +95,7 @@ void TipsTest::texts()
 {
     QFETCH(int, n);
     Page page;
-    const TipsWidget::Entry& entry = TipsWidget::kEntries[n - 1];
+    const tipstexts::Tip& entry = tipstexts::kTips[n - 1];
     QCOMPARE(page.questions[n - 1]->m_labNumber->text(), QString::number(n));
     QCOMPARE(page.questions[n - 1]->m_labQuestion->text(), QString("Question: ") + entry.question);
     QCOMPARE(page.answers[n - 1]->m_labText->text(), QString(entry.teaser));
@@ -142,7 +143,7 @@ void TipsTest::expandAndShrink()
         if (i != 2)
             QCOMPARE(page.answers[i]->height(), 30);
     // The answer picture shows below the row's first 30 pixels.
-    const QImage picture(skinPath(TipsWidget::kEntries[2].picture));
+    const QImage picture(skinPath(tipstexts::kTips[2].picture));
     const QImage drawn = guitest::render(third);
     QVERIFY(guitest::sameColour(drawn.pixelColor(15 + 3, 30 + 3), picture.pixelColor(3, 3)));
 

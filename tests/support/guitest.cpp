@@ -1,5 +1,7 @@
 #include "guitest.h"
 
+#include "pictures.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -114,7 +116,12 @@ QColor frameColour(const QString& picturePath, int frame)
     const int w = image.width() / 4;
     if (w == 0)
         return QColor();
-    return image.pixelColor(frame * w + w / 2, image.height() / 2);
+    return image.pixelColor(QPoint(frame * w, 0) + stateProbe(QSize(w, image.height())));
+}
+
+QPoint stateProbe(QSize button)
+{
+    return pictures::stateProbe(button.width(), button.height());
 }
 
 QString resource(const QString& name)

@@ -74,8 +74,10 @@ QColor pixel(QWidget* widget, QPoint at);
 // Whether two colours match within a tolerance on each channel.
 bool sameColour(const QColor& a, const QColor& b, int tolerance = 2);
 // The colour of frame n (0 normal, 1 hover, 2 pressed, 3 disabled) of a
-// four-frame picture, read from the middle of the frame in the file.
+// four-frame picture, read at the frame's state probe in the file.
 QColor frameColour(const QString& picturePath, int frame);
+// Where a button of that size shows its state (the same pixel in every picture).
+QPoint stateProbe(QSize button);
 // A resource file's path: the resource folder beside bin/ + name ("/image/…").
 QString resource(const QString& name);
 // The size of a resource picture (invalid when it cannot be read).

@@ -115,7 +115,7 @@ void ImageButtonsTest::frames()
     button->show();
     act(button, script);
     QCOMPARE(textButton ? stateOf<QTextImageButton>(button) : stateOf<QImageButton>(button), state);
-    const QColor drawn = guitest::pixel(button, QPoint(button->width() / 2, button->height() / 2));
+    const QColor drawn = guitest::pixel(button, guitest::stateProbe(button->size()));
     QVERIFY2(guitest::sameColour(drawn, guitest::frameColour(path, state)), qPrintable(drawn.name()));
 }
 
@@ -194,29 +194,43 @@ void ImageButtonsTest::captionOnlyAfterShowText()
     button.setBtnImage(path);
     button.setText("WWWWWW");
     button.show();
-    auto whitePixels = [&] {
-        const QImage drawn = guitest::render(&button);
+    // Where the picture is opaque the button shows it as it is, until the caption comes.
+    const QImage picture = QImage(path).copy(0, 0, button.width(), button.height()).convertToFormat(QImage::Format_ARGB32);
+    auto changedPixels = [&] {
+        const QImage drawn = guitest::render(&button).convertToFormat(QImage::Format_RGB32);
         int count = 0;
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
-                count += drawn.pixelColor(x, y) == QColor(Qt::white);
+                count += picture.pixelColor(x, y).alpha() == 255 &&
+                         !guitest::sameColour(drawn.pixelColor(x, y), picture.pixelColor(x, y));
         return count;
     };
-    QCOMPARE(whitePixels(), 0);
+    QCOMPARE(changedPixels(), 0);
     button.setShowText(true);
-    QVERIFY(whitePixels() > 10);
+    QVERIFY(changedPixels() > 10);
     QCOMPARE(button.QPushButton::text(), QString());  // the base's text stays empty
 }
 
 void ImageButtonsTest::imageWidgetSizes()
 {
-    const QString path = skinPath("/image/NO.png");
+    // Left half red, right half blue: stretched, the right edge shows blue.
+    QTemporaryDir dir;
+    const QString halves = dir.filePath("halves.png");
+    QImage two(48, 48, QImage::Format_RGB32);
+    two.fill(Qt::red);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 24; x < 48; ++x)
+            two.setPixelColor(x, y, Qt::blue);
+    QVERIFY(two.save(halves));
     QImageWidget stretched;
     stretched.resize(200, 100);
-    QVERIFY(stretched.SetImageBackgroud(path, false));
+    QVERIFY(stretched.SetImageBackgroud(halves, false));
     QCOMPARE(stretched.size(), QSize(200, 100));
     stretched.show();
-    QVERIFY(guitest::sameColour(guitest::pixel(&stretched, QPoint(190, 90)), QImage(path).pixelColor(24, 24)));
+    QVERIFY(guitest::sameColour(guitest::pixel(&stretched, QPoint(190, 90)), Qt::blue));
+    QVERIFY(guitest::sameColour(guitest::pixel(&stretched, QPoint(10, 10)), Qt::red));
+
+    const QString path = skinPath("/image/NO.png");
 
     QImageWidget fixed;
     QVERIFY(fixed.SetImageBackgroud(path, true));

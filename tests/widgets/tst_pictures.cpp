@@ -17,6 +17,9 @@ class PicturesTest : public QObject {
 private slots:
     void everyPictureIsThere();
     void framesDiffer();
+    void glyphsDiffer();
+    void captionsAndGlyphsShowOnEveryFrame();
+    void answersAreText();
     void helpPage();
     void gifRoundTrip_data();
     void gifRoundTrip();
@@ -48,6 +51,77 @@ void PicturesTest::framesDiffer()
             colours.append(c.rgb());
         }
     }
+}
+
+// Two buttons of one size never look alike: each shows its own glyph or caption.
+void PicturesTest::glyphsDiffer()
+{
+    QList<const pictures::Picture*> buttons;
+    for (const pictures::Picture& p : pictures::allPictures())
+        if (p.kind == pictures::Kind::Frames)
+            buttons << &p;
+    for (int i = 0; i < buttons.size(); ++i)
+        for (int j = i + 1; j < buttons.size(); ++j) {
+            const pictures::Picture& a = *buttons[i];
+            const pictures::Picture& b = *buttons[j];
+            // The same button in two skins (an OK of each dialog) may look the same.
+            if (a.width != b.width || a.height != b.height || (a.art == b.art && a.caption == b.caption))
+                continue;
+            const QImage ia(guitest::resource("/" + a.name));
+            const QImage ib(guitest::resource("/" + b.name));
+            // Compare the normal frames with the face colours taken out: only the marks count.
+            const int w = a.width / 4;
+            int differing = 0;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool markA = !guitest::sameColour(ia.pixelColor(x, y), ia.pixelColor(pictures::stateProbe(w, a.height).x(), y), 24);
+                    const bool markB = !guitest::sameColour(ib.pixelColor(x, y), ib.pixelColor(pictures::stateProbe(w, b.height).x(), y), 24);
+                    differing += markA != markB;
+                }
+            QVERIFY2(differing > w * a.height / 40, qPrintable(a.name + " looks like " + b.name));
+        }
+}
+
+// On every frame a button's glyph or caption stands out from its face.
+void PicturesTest::captionsAndGlyphsShowOnEveryFrame()
+{
+    for (const pictures::Picture& p : pictures::allPictures()) {
+        if (p.kind != pictures::Kind::Frames || (p.art == pictures::Art::None && p.caption.isEmpty()))
+            continue;
+        const QImage image(guitest::resource("/" + p.name));
+        const int w = p.width / 4;
+        for (int f = 0; f < 4; ++f) {
+            const QColor face = guitest::frameColour(guitest::resource("/" + p.name), f);
+            int strong = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = f * w + w / 4; x < f * w + 3 * w / 4; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    strong += qAbs(qGray(c.rgb()) - qGray(face.rgb())) > 60;
+                }
+            QVERIFY2(strong > 4, qPrintable(QString("%1 frame %2").arg(p.name).arg(f)));
+        }
+    }
+}
+
+// The answers are rendered text: as wide as the page allows, dark ink on white,
+// as tall as their text.
+void PicturesTest::answersAreText()
+{
+    int answers = 0;
+    for (const pictures::Picture& p : pictures::allPictures()) {
+        if (p.kind != pictures::Kind::Lines)
+            continue;
+        ++answers;
+        const QImage image(guitest::resource("/" + p.name));
+        QCOMPARE(image.width(), pictures::kAnswerWidth);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 10; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 120;
+        QVERIFY2(ink > 2000, qPrintable(p.name));
+        QVERIFY2(image.height() > 60, qPrintable(p.name));
+    }
+    QCOMPARE(answers, 11);
 }
 
 void PicturesTest::helpPage()
@@ -97,19 +171,27 @@ void PicturesTest::gifReadByPillow()
 {
     const QString path = guitest::resource("/image/iphone_line.gif");
     QProcess python;
+    // Per frame: the phone's screen (steady) and a hash of the whole frame (moving).
     python.start("/usr/bin/python3",
                  {"-c",
                   "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\nout=[]\n"
-                  "for i in range(im.n_frames):\n im.seek(i)\n out.append('%d,%d,%d' % im.convert('RGB').getpixel((300,150)))\n"
+                  "for i in range(im.n_frames):\n im.seek(i)\n f=im.convert('RGB')\n"
+                  " out.append('%d,%d,%d' % f.getpixel((140,120)) + ':' + str(hash(f.tobytes())))\n"
                   "print(im.size[0], im.size[1], ' '.join(out))",
                   path});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
     const QStringList fields = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(' ');
-    QCOMPARE(fields.size(), 6);
+    QVERIFY2(fields.size() > 4, qPrintable(fields.join(' ')));
     QCOMPARE(fields[0], QString("589"));
     QCOMPARE(fields[1], QString("292"));
-    QCOMPARE(QSet<QString>(fields.begin() + 2, fields.end()).size(), 4);  // four flat colours
+    QSet<QString> screens, frames;
+    for (int i = 2; i < fields.size(); ++i) {
+        screens << fields[i].section(':', 0, 0);
+        frames << fields[i].section(':', 1);
+    }
+    QCOMPARE(screens.size(), 1);                 // the scene stands still
+    QCOMPARE(frames.size(), fields.size() - 2);  // and every frame moves on
 }
 
 void PicturesTest::gifRefusesTooManyColours()

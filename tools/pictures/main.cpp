@@ -2,12 +2,13 @@
 // as the only argument; run by the build.
 #include "pictures.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text needs the font database, which a GUI application brings.
+    QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <resource folder>\n", argv[0]);
         return 2;

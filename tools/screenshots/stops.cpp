@@ -106,7 +106,7 @@ void skinnedMessages(Tour& tour)
         unsigned style;
         const char* text;
     } kinds[] = {
-        {"skinned-information", MsgStyleIcon, "The chats were exported to the folder you chose."},
+        {"skinned-plain", MsgStyleIcon, "The chats were exported to the folder you chose."},
         {"skinned-warning", MsgStyleIcon | MsgStyleWarning | MsgStyleOkCancel,
          "The device was removed during the backup.\nConnect it again to go on?"},
         {"skinned-success", MsgStyleIcon | MsgStyleSuccess, "The backup of the device is complete."},
