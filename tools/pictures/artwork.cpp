@@ -648,6 +648,17 @@ void drawDrawing(QImage& image, Art art, const QColor& colour)
         p.drawPolygon(QPolygonF({QPointF(0, all.bottom()), QPointF(all.width() / 2, 0), QPointF(all.width(), all.bottom())}));
         break;
     case Art::TitleName: titleName(p, all); break;
+    case Art::Plain: p.fillRect(all, colour); break;
+    case Art::BubbleTop:
+    case Art::BubbleBottom: {
+        // The rounded ends of a speech bubble; the middle piece stretches between them.
+        const qreal r = all.height() - 1;
+        const QRectF body = art == Art::BubbleTop ? all.adjusted(0, 0, 0, r + 2) : all.adjusted(0, -r - 2, 0, 0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(body, r, r);
+        break;
+    }
     default: p.fillRect(all, colour); break;
     }
 }

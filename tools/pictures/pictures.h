@@ -34,7 +34,7 @@ enum class Art {
     // icons
     Information, Warning, Error, Success, Oops, NoDataIcon, AppIcon,
     AboutIcon, HomeIcon, HelpIcon, Speaker, MissingMedia, Person, Photo, Video,
-    Grip, Badge, SortArrow, TitleName,
+    Grip, Badge, SortArrow, TitleName, Plain, BubbleTop, BubbleBottom,
     // scenes
     IdlePhone, NoData, About, Message, LockedMessage,
     // animations
