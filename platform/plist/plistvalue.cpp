@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace plist {
 
@@ -149,9 +151,10 @@ bool fromNode(plist_t node, int depth, Value* out, std::string* error) {
         return true;
     }
     case PLIST_DATE: {
+        // libplist hands the fraction of a date before 2001 out without its sign.
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        *out = Value::date(sec + usec / 1e6);
+        *out = Value::date(sec < 0 ? sec - std::abs(usec) / 1e6 : sec + usec / 1e6);
         return true;
     }
     case PLIST_DATA: {
@@ -196,19 +199,54 @@ plist_t toArray(const Value& v, int depth) {
     return arr;
 }
 
-// libplist keeps dates as 32-bit seconds; later or earlier ones are clamped.
+// libplist keeps dates as 32-bit seconds and microseconds.
+bool dateInRange(double seconds) {
+    return std::isfinite(seconds) && seconds >= -2147483648.0 && seconds < 2147483648.0;
+}
+
+// Dates that cannot be stored are refused by write(), never moved.
 plist_t newDate(double seconds) {
-    if (!std::isfinite(seconds))
-        seconds = 0;
-    seconds = std::min(std::max(seconds, -2147483648.0), 2147483647.0);
+    if (!dateInRange(seconds))
+        return nullptr;
     double whole = std::floor(seconds);
     auto usec = static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
     auto sec = static_cast<int32_t>(whole);
     if (usec >= 1000000) {
-        usec = whole < 2147483647.0 ? 0 : 999999;
-        sec = whole < 2147483647.0 ? sec + 1 : sec;
+        if (whole >= 2147483647.0)
+            return nullptr;
+        usec = 0;
+        ++sec;
     }
     return plist_new_date(sec, usec);
+}
+
+void collectDates(const Value& v, std::vector<double>* dates) {
+    if (v.is(Value::Type::Date))
+        dates->push_back(v.date());
+    for (const auto& item : v.items())
+        collectDates(item.second, dates);
+    for (const auto& e : v.elements())
+        collectDates(e, dates);
+}
+
+bool hasFraction(double seconds) {
+    return seconds != std::floor(seconds);
+}
+
+// XML holds whole seconds only; a binary list holds a fraction only as
+// closely as libplist's microseconds come back, which written bytes show.
+bool datesStored(const std::vector<double>& dates, Format format, const std::string& bytes) {
+    const bool fractions = std::any_of(dates.begin(), dates.end(), hasFraction);
+    if (!fractions)
+        return true;
+    if (format == Format::Xml)
+        return false;
+    Value back;
+    std::vector<double> again;
+    if (!parse(bytes, &back))
+        return false;
+    collectDates(back, &again);
+    return again == dates;
 }
 
 plist_t toNode(const Value& v, int depth) {
@@ -246,26 +284,36 @@ uint64_t readBigEndian(const std::string& b, size_t pos, size_t n) {
     return v;
 }
 
-// True unless a string object of the binary list holds a zero character.
-// libplist aborts (an assertion) when such a string is read back, so those
-// lists are refused before they reach it; anything else malformed is left
-// to libplist, which rejects it.
-bool binaryStringsHaveNoZero(const std::string& b) {
+double readBigEndianDouble(const std::string& b, size_t pos) {
+    const uint64_t bits = readBigEndian(b, pos, 8);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Why libplist must not see the binary list, or null. A string object
+// holding a zero character makes libplist abort (an assertion) when it is
+// read back; a date that is not a number or lies outside 32-bit seconds
+// comes back as another date. Anything else malformed is left to libplist,
+// which rejects it.
+const char* binaryProblem(const std::string& b) {
     const size_t size = b.size();
     if (size < 8 + 32)
-        return true;
+        return nullptr;
     const size_t trailer = size - 32;
     const size_t offsetSize = static_cast<unsigned char>(b[trailer + 6]);
     const uint64_t objects = readBigEndian(b, trailer + 8, 8);
     const uint64_t table = readBigEndian(b, trailer + 24, 8);
     if (offsetSize < 1 || offsetSize > 8 || objects > size || table > trailer
         || objects * offsetSize > trailer - table)
-        return true;
+        return nullptr;
     for (uint64_t i = 0; i < objects; ++i) {
         const uint64_t off = readBigEndian(b, size_t(table + i * offsetSize), offsetSize);
         if (off >= trailer)
             continue;
         const unsigned marker = static_cast<unsigned char>(b[off]);
+        if (marker == 0x33 && off + 9 <= trailer && !dateInRange(readBigEndianDouble(b, size_t(off) + 1)))
+            return "binary property list holds a date that cannot be read";
         const unsigned kind = marker >> 4;
         if (kind != 5 && kind != 6)
             continue;
@@ -287,8 +335,39 @@ bool binaryStringsHaveNoZero(const std::string& b) {
         for (uint64_t k = 0; k < len; ++k) {
             const size_t at = pos + size_t(k * unit);
             if (b[at] == 0 && (unit == 1 || b[at + 1] == 0))
-                return false;
+                return "damaged binary property list (zero in a string)";
         }
+    }
+    return nullptr;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// True unless an XML date lies outside 32-bit seconds from 2001, which
+// libplist would hand out as another date. Dates it cannot read at all are
+// left to it.
+bool xmlDatesInRange(const std::string& x) {
+    static const char kOpen[] = "<date>";
+    for (size_t at = x.find(kOpen); at != std::string::npos; at = x.find(kOpen, at + 1)) {
+        long long y = 0;
+        int mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+        const std::string text = x.substr(at + sizeof kOpen - 1, 40);
+        if (std::sscanf(text.c_str(), "%lld-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &sec) != 6)
+            continue;
+        if (y < -100000 || y > 100000)
+            return false;
+        const double seconds = double(daysFromCivil(y, mo, d) - daysFromCivil(2001, 1, 1)) * 86400.0
+                               + h * 3600.0 + mi * 60.0 + sec;
+        if (!dateInRange(seconds))
+            return false;
     }
     return true;
 }
@@ -359,9 +438,16 @@ bool parse(const std::string& bytes, Value* out, std::string* error, Format* for
     }
     // A zero byte is not allowed anywhere in XML; in either form, a string
     // holding one would make libplist abort when it is read back.
-    if (binary ? !binaryStringsHaveNoZero(bytes) : bytes.find('\0') != std::string::npos) {
-        setError(error, binary ? "damaged binary property list (zero in a string)"
-                               : "damaged XML property list (zero byte)");
+    if (const char* problem = binary ? binaryProblem(bytes) : nullptr) {
+        setError(error, problem);
+        return false;
+    }
+    if (!binary && bytes.find('\0') != std::string::npos) {
+        setError(error, "damaged XML property list (zero byte)");
+        return false;
+    }
+    if (!binary && !xmlDatesInRange(bytes)) {
+        setError(error, "XML property list holds a date that cannot be read");
         return false;
     }
     plist_t root = nullptr;
@@ -412,6 +498,12 @@ bool parseFile(const std::string& path, Value* out, std::string* error, Format* 
 }
 
 bool write(const Value& value, Format format, std::string* bytes, std::string* error) {
+    std::vector<double> dates;
+    collectDates(value, &dates);
+    if (!std::all_of(dates.begin(), dates.end(), dateInRange)) {
+        setError(error, "property list holds a date that cannot be stored");
+        return false;
+    }
     NodePtr root(toNode(value, 0));
     if (!root) {
         setError(error, "property list holds an invalid value");
@@ -427,11 +519,17 @@ bool write(const Value& value, Format format, std::string* bytes, std::string* e
         setError(error, "property list could not be written");
         return false;
     }
-    bytes->assign(buf, len);
+    std::string written(buf, len);
     if (format == Format::Binary)
         plist_to_bin_free(buf);
     else
         plist_to_xml_free(buf);
+    if (!datesStored(dates, format, written)) {
+        setError(error, format == Format::Xml ? "property list holds a date with a fraction of a second"
+                                              : "property list holds a date that does not read back exactly");
+        return false;
+    }
+    *bytes = std::move(written);
     return true;
 }
 

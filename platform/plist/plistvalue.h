@@ -4,7 +4,10 @@
 // sees libplist's handles: callers build and inspect plist::Value trees.
 //
 // Dates are seconds (with fraction) counted from 2001-01-01 00:00:00 UTC, the
-// property-list epoch. Integers are signed 64-bit. Dictionaries keep their
+// property-list epoch. What is stored is what is read back: a date outside
+// 32-bit seconds (or not a number) is refused by write() and by parse(), and
+// XML holds whole seconds only, so write() refuses a fraction there (and, in
+// binary, one that would not come back exactly). Integers are signed 64-bit. Dictionaries keep their
 // keys in insertion order (the order they were read in).
 
 #include <cstdint>

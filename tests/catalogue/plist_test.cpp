@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using plist::Format;
 using plist::Value;
@@ -55,16 +57,72 @@ TEST(Plist, RoundTripsBothFormats) {
     }
 }
 
-TEST(Plist, DatesOutsideThe32BitRangeAreClamped) {
-    std::string bytes;
-    Value back;
-    for (double d : {1e12, -1e12, 2147483647.9999999}) {
-        Value v = Value::dictionary();
-        v.set("D", Value::date(d));
-        ASSERT_TRUE(plist::write(v, Format::Binary, &bytes));
-        ASSERT_TRUE(plist::parse(bytes, &back));
-        EXPECT_LE(std::abs(back.find("D")->date()), 2147483648.0);
+// A date comes back as it was written, or the write is refused; none is moved.
+TEST(Plist, DatesAreStoredExactlyOrRefused) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct { double date; bool xml; bool binary; } cases[] = {
+        {0, true, true},
+        {400000000, true, true},
+        {2147483647, true, true},
+        {-2147483648.0, true, true},
+        {0.5, false, true},
+        {-1.25, false, true},
+        {400000000.25, false, true},
+        {2147483648.0, false, false},
+        {2147483647.9999999, false, false},
+        {-2147483648.5, false, false},
+        {1e12, false, false},
+        {-1e12, false, false},
+        {nan, false, false},
+        {inf, false, false},
+        {-inf, false, false},
+    };
+    for (const auto& c : cases) {
+        for (Format f : {Format::Xml, Format::Binary}) {
+            Value v = Value::dictionary();
+            v.set("D", Value::date(c.date));
+            std::string bytes, error;
+            const bool stored = plist::write(v, f, &bytes, &error);
+            EXPECT_EQ(stored, f == Format::Xml ? c.xml : c.binary)
+                << c.date << (f == Format::Xml ? " in XML" : " in binary");
+            Value back;
+            if (stored) {
+                ASSERT_TRUE(plist::parse(bytes, &back));
+                EXPECT_EQ(back, v) << c.date;
+            } else {
+                EXPECT_NE(error.find("date"), std::string::npos) << error;
+            }
+        }
     }
+}
+
+// Dates in files that no 32-bit count of seconds holds are refused when read.
+TEST(Plist, UnreadableDatesAreRefused) {
+    Value v = Value::array();
+    v.append(Value::date(0));
+    std::string bin;
+    ASSERT_TRUE(plist::write(v, Format::Binary, &bin));
+    const std::string zeroDate("\x33\0\0\0\0\0\0\0\0", 9);
+    const size_t at = bin.find(zeroDate);
+    ASSERT_NE(at, std::string::npos);
+    for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15, -3e9}) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        std::string damaged = bin;
+        for (int i = 0; i < 8; ++i)
+            damaged[at + 1 + i] = char(bits >> (56 - 8 * i));
+        Value back;
+        std::string error;
+        EXPECT_FALSE(plist::parse(damaged, &back, &error)) << d;
+        EXPECT_NE(error.find("date"), std::string::npos) << error;
+    }
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><date>";
+    const std::string tail = "</date></array></plist>";
+    Value back;
+    EXPECT_FALSE(plist::parse(head + "2100-01-01T00:00:00Z" + tail, &back));
+    EXPECT_FALSE(plist::parse(head + "1900-06-01T00:00:00Z" + tail, &back));
+    ASSERT_TRUE(plist::parse(head + "2050-03-04T05:06:07Z" + tail, &back));
+    EXPECT_EQ(back.elements().at(0).date(), 1551675967.0);
 }
 
 TEST(Plist, WrongTypeAccessorsGiveEmptyValues) {

@@ -373,8 +373,9 @@ bool CMB2MessageLoop::SendListDirectory(const Value& path)
     const int err = mapPath(path, &parts) ? m_folder.list(parts, &entries) : EINVAL;
     if (err != 0)
         return SendErrorStatus(err, kEmptyDictionary);
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                       978307200.0;  // seconds since 2001-01-01
+    const auto sinceUnix = std::chrono::system_clock::now().time_since_epoch();
+    const double now = double(std::chrono::duration_cast<std::chrono::seconds>(sinceUnix).count()) -
+                       978307200.0;  // whole seconds since 2001-01-01
     Value listing = Value::dictionary();
     for (const auto& entry : entries) {
         Value attributes = Value::dictionary();

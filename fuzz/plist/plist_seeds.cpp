@@ -1,0 +1,108 @@
+// Seeds of fuzz_plist, written at build time with the project's own
+// property-list writer: the lists the program reads and writes (a backup's
+// description, status and manifest, device-link messages), in both formats,
+// and values built to reach every type at depth.
+#include "plistvalue.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using plist::Format;
+using plist::Value;
+
+Value description()
+{
+    Value d = Value::dictionary();
+    d.set("Build Version", Value::string("11D257"));
+    d.set("Device Name", Value::string("Anna's iPhone & <co> \xe2\x80\x94 \xf0\x9f\x93\xb1"));
+    d.set("GUID", Value::string("---"));
+    d.set("Last Backup Date", Value::date(409000000));
+    d.set("Product Type", Value::string("iPhone5,2"));
+    d.set("Target Identifier", Value::string("3f1c9a7e2b6d4c8a9e0f1a2b3c4d5e6f7a8b9c0d"));
+    Value files = Value::dictionary();
+    files.set("iTunesPrefs", Value::data(std::string("prefs\0bytes\xff", 12)));
+    d.set("iTunes Files", files);
+    Value settings = Value::dictionary();
+    settings.set("LibraryApplications", Value::array());
+    d.set("iTunes Settings", settings);
+    return d;
+}
+
+Value status()
+{
+    Value s = Value::dictionary();
+    s.set("SnapshotState", Value::string("finished"));
+    s.set("IsFullBackup", Value::boolean(true));
+    s.set("Date", Value::date(409000123));
+    s.set("Version", Value::string("2.4"));
+    return s;
+}
+
+Value message()
+{
+    Value m = Value::array();
+    m.append(Value::string("DLMessageProcessMessage"));
+    Value d = Value::dictionary();
+    d.set("ErrorCode", Value::integer(-207));
+    d.set("ErrorDescription", Value::string("Invalid password"));
+    d.set("Progress", Value::real(42.5));
+    d.set("Huge", Value::integer(INT64_MIN));
+    Value versions = Value::array();
+    versions.append(Value::real(2.0));
+    versions.append(Value::real(2.1));
+    d.set("SupportedProtocolVersions", versions);
+    m.append(d);
+    return m;
+}
+
+Value deep()
+{
+    Value v = Value::string("bottom");
+    for (int i = 0; i < 40; ++i) {
+        Value a = i % 2 ? Value::array() : Value::dictionary();
+        if (i % 2)
+            a.append(v);
+        else
+            a.set("level", v);
+        v = a;
+    }
+    return v;
+}
+
+bool save(const std::string& dir, const std::string& name, const Value& v, Format f)
+{
+    std::string bytes;
+    if (!plist::write(v, f, &bytes))
+        return false;
+    FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (!out)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    ::mkdir(dir.c_str(), 0755);
+    const struct {
+        const char* name;
+        Value value;
+    } seeds[] = {{"description", description()}, {"status", status()}, {"message", message()}, {"deep", deep()}};
+    bool ok = true;
+    for (const auto& s : seeds) {
+        ok = save(dir, std::string(s.name) + ".xml", s.value, Format::Xml) && ok;
+        ok = save(dir, std::string(s.name) + ".bin", s.value, Format::Binary) && ok;
+    }
+    return ok ? 0 : 1;
+}
