@@ -229,6 +229,19 @@ void collectDates(const Value& v, std::vector<double>* dates) {
         collectDates(e, dates);
 }
 
+// libplist takes text up to its first zero character.
+bool hasZeroText(const Value& v) {
+    if (v.text().find('\0') != std::string::npos)
+        return true;
+    for (const auto& item : v.items())
+        if (item.first.find('\0') != std::string::npos || hasZeroText(item.second))
+            return true;
+    for (const auto& e : v.elements())
+        if (hasZeroText(e))
+            return true;
+    return false;
+}
+
 bool hasFraction(double seconds) {
     return seconds != std::floor(seconds);
 }
@@ -502,6 +515,10 @@ bool write(const Value& value, Format format, std::string* bytes, std::string* e
     collectDates(value, &dates);
     if (!std::all_of(dates.begin(), dates.end(), dateInRange)) {
         setError(error, "property list holds a date that cannot be stored");
+        return false;
+    }
+    if (hasZeroText(value)) {
+        setError(error, "property list holds text with a zero character");
         return false;
     }
     NodePtr root(toNode(value, 0));

@@ -76,7 +76,9 @@ enum class Format { Xml, Binary };
 bool parse(const std::string& bytes, Value* out, std::string* error = nullptr, Format* format = nullptr);
 bool parseFile(const std::string& path, Value* out, std::string* error = nullptr, Format* format = nullptr);
 
-// Writes a tree; an Invalid value (or one holding an Invalid) gives false.
+// Writes a tree; an Invalid value (or one holding an Invalid), a date that
+// cannot be stored (see above) or text holding a zero character gives false.
+// Malformed UTF-8 in text is written as U+FFFD.
 bool write(const Value& value, Format format, std::string* bytes, std::string* error = nullptr);
 bool writeFile(const std::string& path, const Value& value, Format format, std::string* error = nullptr);
 

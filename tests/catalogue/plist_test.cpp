@@ -96,6 +96,22 @@ TEST(Plist, DatesAreStoredExactlyOrRefused) {
     }
 }
 
+// Text is stored whole or refused: libplist would cut it at a zero character.
+TEST(Plist, TextWithAZeroCharacterIsRefused) {
+    const std::string zero("before\0after", 12);
+    Value inValue = Value::array();
+    inValue.append(Value::string(zero));
+    Value inKey = Value::dictionary();
+    inKey.set(zero, Value::integer(1));
+    for (const Value& v : {inValue, inKey}) {
+        for (Format f : {Format::Xml, Format::Binary}) {
+            std::string bytes, error;
+            EXPECT_FALSE(plist::write(v, f, &bytes, &error));
+            EXPECT_NE(error.find("zero"), std::string::npos) << error;
+        }
+    }
+}
+
 // Dates in files that no 32-bit count of seconds holds are refused when read.
 TEST(Plist, UnreadableDatesAreRefused) {
     Value v = Value::array();
