@@ -29,6 +29,7 @@ struct am_device {
     std::map<std::string, int> results;
     std::map<std::string, std::deque<std::pair<int, bool>>> services;
     std::map<std::string, std::string> files;
+    std::map<std::string, uint64_t> readErrorAt;  // reads fail from this offset on
 };
 
 struct am_device_notification {
@@ -203,6 +204,12 @@ void setFile(am_device* d, const std::string& path, const std::string& bytes)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     d->files[path] = bytes;
+}
+
+void setFileReadError(am_device* d, const std::string& path, uint64_t offset)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    d->readErrorAt[path] = offset;
 }
 
 std::vector<std::string> calls()
@@ -552,7 +559,14 @@ int AFCFileRefRead(afc_connection* c, afc_file_ref file, void* buffer, uint32_t*
     if (it == c->open.end())
         return kAFCInvalidArgumentError;
     const std::string& bytes = c->service->device->files[it->second.first];
-    const size_t n = std::min<size_t>(*length, bytes.size() - std::min(bytes.size(), it->second.second));
+    const auto failing = c->service->device->readErrorAt.find(it->second.first);
+    const uint64_t errorAt = failing == c->service->device->readErrorAt.end() ? UINT64_MAX : failing->second;
+    if (it->second.second >= errorAt) {
+        *length = 0;
+        return kAFCIOError;
+    }
+    const size_t end = static_cast<size_t>(std::min<uint64_t>(bytes.size(), errorAt));
+    const size_t n = std::min<size_t>(*length, end - std::min(end, it->second.second));
     std::memcpy(buffer, bytes.data() + it->second.second, n);
     it->second.second += n;
     *length = static_cast<uint32_t>(n);

@@ -5,6 +5,7 @@
 
 #include "mobiledevice.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ void setRestoreRegistrationResult(int result);
 void setService(am_device* device, const std::string& name, int fd, bool secure = false);
 // Files of the file service, by device path.
 void setFile(am_device* device, const std::string& path, const std::string& bytes);
+// Reads of the file fail (kAFCIOError) from this offset on; what lies before
+// it is delivered.
+void setFileReadError(am_device* device, const std::string& path, uint64_t offset);
 
 // Every call made, in order, as "<name>" (device calls) or "<name> <arg>"
 // for calls with a key, service or path argument.

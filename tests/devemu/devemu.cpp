@@ -72,6 +72,11 @@ struct Emulator::Device {
     };
     std::map<std::string, Service> services;
     std::map<uint16_t, std::string> ports;  // started services
+    struct File {
+        std::string bytes;
+        uint64_t readErrorAt = UINT64_MAX;
+    };
+    std::map<std::string, File> files;      // of the file service
     uint16_t nextPort = 49152;
     int sessions = 0;
 };
@@ -215,6 +220,7 @@ void Emulator::addDevice(const std::string& udid, bool network)
     v.set("UniqueDeviceID", plist::Value::string(udid));
     v.set("PhoneNumber", plist::Value::string("+1 555 0100"));
     v.set("PasswordProtected", plist::Value::boolean(false));
+    d->services["com.apple.afc"] = Device::Service{[this, udid](int fd) { serveFiles(fd, udid); }, false};
 }
 
 plist::Value Emulator::attachedMessage(const Device& d) const
@@ -314,6 +320,147 @@ void Emulator::setService(const std::string& udid, const std::string& name, Serv
     std::lock_guard<std::mutex> guard(m_lock);
     if (Device* d = find(udid))
         d->services[name] = Device::Service{std::move(handler), ssl};
+}
+
+void Emulator::setFile(const std::string& udid, const std::string& path, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (Device* d = find(udid))
+        d->files[path].bytes = bytes;
+}
+
+void Emulator::setFileReadError(const std::string& udid, const std::string& path, uint64_t offset)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (Device* d = find(udid))
+        d->files[path].readErrorAt = offset;
+}
+
+// --- the file service ------------------------------------------------------
+
+namespace {
+
+// The file conduit's packet: "CFA6LPAA", then four little-endian 64-bit
+// fields (entire length, header-and-data length, packet number, operation).
+const char kAfcMagic[] = "CFA6LPAA";
+const size_t kAfcHeader = 40;
+enum : uint64_t {
+    kAfcStatus = 0x01,
+    kAfcData = 0x02,
+    kAfcFileInfo = 0x0a,
+    kAfcFileOpen = 0x0d,
+    kAfcFileOpenResult = 0x0e,
+    kAfcFileRead = 0x0f,
+    kAfcFileClose = 0x14,
+};
+enum : uint64_t { kAfcOk = 0, kAfcReadError = 4, kAfcBadArgument = 7, kAfcNotFound = 8, kAfcUnsupported = 15 };
+
+uint64_t le64(const char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+std::string le64Bytes(uint64_t v)
+{
+    std::string s(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        s[i] = char(v >> (8 * i));
+    return s;
+}
+
+bool sendAfc(int fd, uint64_t number, uint64_t operation, const std::string& data)
+{
+    const uint64_t length = kAfcHeader + data.size();
+    const std::string packet = std::string(kAfcMagic, 8) + le64Bytes(length) + le64Bytes(length) +
+                               le64Bytes(number) + le64Bytes(operation) + data;
+    return writeFull(fd, packet.data(), packet.size());
+}
+
+std::string cString(const std::string& data, size_t from)
+{
+    return from < data.size() ? std::string(data.c_str() + from) : std::string();
+}
+
+}  // namespace
+
+void Emulator::serveFiles(int fd, const std::string& udid)
+{
+    std::map<uint64_t, std::pair<std::string, uint64_t>> open;  // handle: path, position
+    uint64_t nextHandle = 1;
+    for (;;) {
+        char header[kAfcHeader];
+        if (!readFull(fd, header, sizeof header) || std::memcmp(header, kAfcMagic, 8) != 0)
+            return;
+        const uint64_t entire = le64(header + 8), number = le64(header + 24), operation = le64(header + 32);
+        if (entire < kAfcHeader || entire > kMaxFrame)
+            return;
+        std::string data(entire - kAfcHeader, '\0');
+        if (!data.empty() && !readFull(fd, &data[0], data.size()))
+            return;
+        uint64_t status = kAfcOk;
+        uint64_t reply = kAfcStatus;
+        std::string out;
+        std::string logged;
+        std::lock_guard<std::mutex> guard(m_lock);  // one request at a time; replies go out under it
+        Device* d = find(udid);
+        if (!d)
+            return;
+        if (operation == kAfcFileInfo) {
+            const std::string path = cString(data, 0);
+            logged = "FileInfo " + path;
+            const auto it = d->files.find(path);
+            if (it == d->files.end()) {
+                status = kAfcNotFound;
+            } else {
+                reply = kAfcData;
+                const std::string size = std::to_string(it->second.bytes.size());
+                for (const std::string& field : {std::string("st_size"), size, std::string("st_blocks"),
+                                                 std::to_string((it->second.bytes.size() + 511) / 512),
+                                                 std::string("st_nlink"), std::string("1"),
+                                                 std::string("st_ifmt"), std::string("S_IFREG")})
+                    out += field + '\0';
+            }
+        } else if (operation == kAfcFileOpen && data.size() > 8) {
+            const std::string path = cString(data, 8);
+            logged = "FileOpen " + path;
+            if (!d->files.count(path)) {
+                status = kAfcNotFound;
+            } else {
+                open[nextHandle] = {path, 0};
+                reply = kAfcFileOpenResult;
+                out = le64Bytes(nextHandle++);
+            }
+        } else if (operation == kAfcFileRead && data.size() >= 16) {
+            const uint64_t wanted = le64(&data[8]);
+            logged = "FileRead " + std::to_string(wanted);
+            const auto it = open.find(le64(&data[0]));
+            const auto file = it == open.end() ? d->files.end() : d->files.find(it->second.first);
+            if (file == d->files.end()) {
+                status = kAfcBadArgument;
+            } else if (it->second.second >= file->second.readErrorAt) {
+                status = kAfcReadError;
+            } else {
+                const uint64_t at = it->second.second;
+                const uint64_t end = std::min<uint64_t>({at + wanted, file->second.bytes.size(),
+                                                         file->second.readErrorAt});
+                reply = kAfcData;
+                out = file->second.bytes.substr(at, end - at);
+                it->second.second = end;
+            }
+        } else if (operation == kAfcFileClose && data.size() >= 8) {
+            logged = "FileClose";
+            status = open.erase(le64(&data[0])) ? kAfcOk : kAfcBadArgument;
+        } else {
+            logged = "Unsupported " + std::to_string(operation);
+            status = kAfcUnsupported;
+        }
+        m_requests.push_back(udid + " AFC " + logged);
+        if (!sendAfc(fd, number, reply, reply == kAfcStatus ? le64Bytes(status) : out))
+            return;
+    }
 }
 
 // --- usbmuxd ---------------------------------------------------------------

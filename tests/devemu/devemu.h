@@ -11,6 +11,7 @@
 
 #include "plistvalue.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,7 +55,16 @@ public:
     // The handler owns nothing: the emulator closes fd after it returns.
     void setService(const std::string& udid, const std::string& name, ServiceHandler handler, bool ssl = false);
 
-    // Every lockdown request, as "<udid> <Request>[ <Key or Service>]".
+    // Every device has a file service (com.apple.afc, the file conduit
+    // protocol): file information, open, read and close over its files, by
+    // device path; it has none until they are set.
+    void setFile(const std::string& udid, const std::string& path, const std::string& bytes);
+    // Reads of the file fail (a read error) from this offset on; what lies
+    // before it is delivered.
+    void setFileReadError(const std::string& udid, const std::string& path, uint64_t offset);
+
+    // Every lockdown request, as "<udid> <Request>[ <Key or Service>]", and
+    // every file-service request, as "<udid> AFC <operation> <path or length>".
     std::vector<std::string> requests() const;
 
 private:
@@ -65,6 +75,7 @@ private:
     void serveClient(int fd);
     void serveLockdown(int fd, const std::string& udid);
     void serveService(int fd, const std::string& udid, uint16_t port);
+    void serveFiles(int fd, const std::string& udid);
     bool sendMux(int fd, uint32_t tag, const plist::Value& message);
     void sendResult(int fd, uint32_t tag, int number);
     plist::Value attachedMessage(const Device& d) const;
