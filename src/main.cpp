@@ -1,11 +1,19 @@
+#include "mainwindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDebug>
+#include <QDesktopWidget>
+#include <QDir>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(900, 620);
+    MainWindow window;
     window.show();
+    const QDesktopWidget* desktop = QApplication::desktop();
+    window.move(MainWindow::startPosition(desktop->size(), window.size()));
+    const QString folder = QDir::currentPath();
+    qDebug() << folder;
+    qDebug() << folder.left(folder.lastIndexOf('/') + 1) + "Resources";
     return app.exec();
 }

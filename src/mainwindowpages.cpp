@@ -1,0 +1,211 @@
+// Page switching: which of the five pages shows, with the status line, the
+// device line, the backup list and Export around it. The current page is the
+// one whose navigation button is disabled.
+
+#include "mainwindow.h"
+
+#include "izelutil.h"
+#include "messagedialog.h"
+
+#include <QLabel>
+
+namespace {
+
+const char kConnectText[] =
+    "Please connect your iOS device to computer or select iTunes Backup file from the drop-down list.";
+const char kSelectText[] = "Please select the items from the list to recover.";
+
+}  // namespace
+
+bool MainWindow::buttonFree(const QWidget* button)
+{
+    return button->isEnabledTo(button->parentWidget());
+}
+
+void MainWindow::setBtnChoose(ONbtnNo n)
+{
+    m_btnChat->setEnabled(n != BTN_CHAT);
+    m_btnContact->setEnabled(n != BTN_CONTACT);
+    m_btnTips->setEnabled(n != BTN_TIPS);
+    m_whatsAppwidget->hide();
+    m_Contactwidget->hide();
+    m_tipsWidget->hide();
+    m_ConnectWidget->hide();
+    m_noneDataWidget->hide();
+    m_btnExport->hide();
+    if (n == BTN_CHAT || n == BTN_CONTACT) {
+        QWidget* page = n == BTN_CHAT ? static_cast<QWidget*>(m_whatsAppwidget) : m_Contactwidget;
+        const int rows = n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
+        m_btnExport->setVisible(rows != 0);
+        m_noneDataWidget->setVisible(rows == 0);
+        page->setVisible(rows != 0);
+        return;
+    }
+    m_tipsWidget->setVisible(n == BTN_TIPS);
+    m_ConnectWidget->setVisible(n == BTN_CONNECT);
+}
+
+bool MainWindow::inResultsState() const
+{
+    return m_sourceMode == 0 || (m_sourceMode == 1 && m_lastDeviceState == BACKUP_OVER);
+}
+
+void MainWindow::SLotRefreshView()
+{
+    // During a source change only the stopped runs of the earlier source end.
+    if (m_closing || m_sourceChanges > 0)
+        return;
+    if (deferWhileBusy([this] { SLotRefreshView(); }))
+        return;
+    if (!inResultsState() || !m_ConnectWidget->isHidden())
+        return;
+    QWidget* page = nullptr;
+    int count = 0;
+    if (!buttonFree(m_btnChat)) {
+        // The chat counter is -1 only while this pair's chat run has not
+        // ended: the signal came from a run that was replaced.
+        if (QIZelUtil::s_whatsappCount == -1)
+            return;
+        page = m_whatsAppwidget;
+        count = QIZelUtil::s_whatsappCount;
+    } else if (!buttonFree(m_btnContact)) {
+        page = m_Contactwidget;
+        count = QIZelUtil::s_contactCount;
+    } else {
+        return;
+    }
+    m_btnExport->setVisible(count != 0);
+    page->setVisible(count != 0);
+    m_noneDataWidget->setVisible(count == 0);
+}
+
+void MainWindow::OnBtnChat()
+{
+    showListPage(BTN_CHAT);
+}
+
+void MainWindow::OnBtnContact()
+{
+    showListPage(BTN_CONTACT);
+}
+
+void MainWindow::showListPage(ONbtnNo page)
+{
+    const bool chat = page == BTN_CHAT;
+    m_labHelpLink->hide();
+    m_labHelpIcon->hide();
+    if (inResultsState()) {
+        const bool device = m_sourceMode == 1;
+        const int count = chat ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
+        QString text = tr(kSelectText);
+        if (device)
+            text = chat ? tr("Scan successfully! You can select WhatsApp Messages from the list to recover.")
+                        : tr("Scan successfully! You can select Contact(s) from the list to recover. ");
+        m_labstatu->setText(text);
+        m_labstatu->setVisible(count != 0);
+        m_labiOSInfo->setVisible(device);
+        m_comboBox->setVisible(!device);
+        m_hideBackupBanner = device;
+        setBtnChoose(page);
+    } else if (m_sourceMode == -1) {
+        m_labstatu->setText(tr(kConnectText));
+        m_labstatu->show();
+        m_comboBox->show();
+        // The animation runs until the list has been filled.
+        m_labwait->setVisible(!m_backupListLoaded);
+        m_hideBackupBanner = false;
+        m_btnExport->hide();
+        setBtnChoose(BTN_CONNECT);
+    } else {
+        // A device backup runs or has failed: the connecting page stays, and
+        // the navigation buttons keep their state.
+        m_labstatu->setText(tr(kConnectText));
+        m_labstatu->show();
+        m_comboBox->hide();
+        m_labwait->hide();
+        m_hideBackupBanner = true;
+        m_whatsAppwidget->hide();
+        m_Contactwidget->hide();
+        m_tipsWidget->hide();
+        m_noneDataWidget->hide();
+        m_btnExport->hide();
+        m_ConnectWidget->show();
+    }
+    repaint();
+}
+
+void MainWindow::OnBtnTips()
+{
+    m_labstatu->setText(tr("WhatsApp Tips-Frequently asked questions about WhatsApp have solutions here."));
+    m_labstatu->show();
+    m_labiOSInfo->hide();
+    m_labHelpLink->show();
+    m_labHelpIcon->show();
+    m_comboBox->hide();
+    m_hideBackupBanner = true;
+    m_labwait->hide();
+    m_btnExport->hide();
+    setBtnChoose(BTN_TIPS);
+    repaint();
+}
+
+void MainWindow::OnBtnExport()
+{
+    if (!m_whatsAppwidget->isHidden())
+        m_whatsAppwidget->Recovery();
+    else
+        m_Contactwidget->Recovery();
+}
+
+void MainWindow::updateOK()
+{
+    const int chats = m_whatsAppwidget->getItemCounts();
+    const int contacts = m_Contactwidget->getItemCounts();
+    QString message;
+    if (m_sourceMode == 0 || m_sourceMode == 1) {
+        const bool device = m_sourceMode == 1;
+        if (chats != 0 && contacts != 0) {
+            m_labstatu->show();
+            m_labstatu->setText(device ? tr("Scan successfully! You can select WhatsApp Messages from the list to recover.")
+                                       : tr("Please select the items from the list to recover. "));
+        } else if (chats == 0 && contacts == 0) {
+            m_labstatu->hide();
+            message = device ? tr("Oops! No WhatsApp Messages and Contacts in this iOS device!  ")
+                             : tr("Oops! No WhatsApp Messages and Contacts in this backup file! ");
+        } else {
+            m_labstatu->setVisible(!m_Contactwidget->isHidden());
+            m_labstatu->setText(tr(kSelectText));
+            if (chats == 0)
+                message = device ? tr("Oops! No WhatsApp Messages in this iOS device!  ")
+                                 : tr("Oops! No WhatsApp Messages in this backup file! ");
+            else
+                message = device ? tr("Oops! No Contacts in this iOS device! ") : tr("Oops! No Contacts in this backup file! ");
+        }
+        if (message.isEmpty())
+            return;
+    }
+    MessageDialog dialog;
+    dialog.setText(message, MessageNoData);
+    dialog.exec();
+}
+
+void MainWindow::InitOver()
+{
+    m_ConnectWidget->hide();
+    m_Contactwidget->hide();
+    m_tipsWidget->hide();
+    m_whatsAppwidget->show();
+    m_whatsAppwidget->refreshModel();
+    if (m_sourceMode == 1)
+        m_labiOSInfo->show();
+    m_btnExport->show();
+    m_labHelpLink->hide();
+    m_labHelpIcon->hide();
+    m_labstatu->show();
+    m_labstatu->setText(tr("Scanning, please wait..."));
+}
+
+void MainWindow::iOSInfo(QString text)
+{
+    m_labiOSInfo->setText(text);
+}
