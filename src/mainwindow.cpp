@@ -25,26 +25,19 @@
 #include <QTimer>
 #include <QUrl>
 
-class MainWindow::SourceChange {
-public:
-    explicit SourceChange(MainWindow* window) : m_window(window)
-    {
-        ++m_window->m_sourceChanges;
-        m_window->updateInputLock();
-    }
-    ~SourceChange()
-    {
-        --m_window->m_sourceChanges;
-        m_window->updateInputLock();
-        if (!m_window->m_deferred.empty())
-            m_window->m_deferTimer->start(0);
-    }
-    SourceChange(const SourceChange&) = delete;
-    SourceChange& operator=(const SourceChange&) = delete;
+MainWindow::SourceChange::SourceChange(MainWindow* window) : m_window(window)
+{
+    ++m_window->m_sourceChanges;
+    m_window->updateInputLock();
+}
 
-private:
-    MainWindow* m_window;
-};
+MainWindow::SourceChange::~SourceChange()
+{
+    --m_window->m_sourceChanges;
+    m_window->updateInputLock();
+    if (!m_window->m_deferred.empty())
+        m_window->m_deferTimer->start(0);
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -136,7 +129,7 @@ void MainWindow::InitControl()
     m_movieWait->start();
 
     m_comboBox->setStyleSheet(
-        "QComboBox {background-color:transparent;}"
+        "QComboBox {background-color:transparent; border:1px solid rgb(190,190,190); border-radius:3px; padding-left:6px;}"
         "QComboBox:item {background-color:white;color:rgb(180,180,180)}"
         "QComboBox:item:selected {background-color:rgb(233,233,233);color:rgb(0,0,0)}");
     m_btnExport->hide();
@@ -198,22 +191,28 @@ void MainWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int w = width();
     const int h = height();
+    // The bands follow the navigation bar, which starts below the menu bar
+    // that this platform draws inside the window.
+    const int top = m_centralWidget->y();
     const auto draw = [&painter](const QRect& target, const char* name) {
         const QImage picture(skinPath(name));
         painter.drawImage(target, picture, picture.rect());
     };
     draw(QRect(0, h - 59, w, 59), "/image/BG_btn1.png");
-    draw(QRect(0, 72, w, 32), "/image/1_0_17.png");
+    draw(QRect(0, top + 72, w, 32), "/image/1_0_17.png");
     if (!m_hideBackupBanner)
-        draw(QRect(w - 335, 75, 308, 25), "/image/BACKUP_BG.png");
+        draw(QRect(w - 335, top + 75, 308, 25), "/image/BACKUP_BG.png");
 }
 
 void MainWindow::resizeEvent(QResizeEvent*)
 {
     const int w = width();
+    // The help link and icon are the window's own children, placed below the
+    // menu bar like the central widget's.
+    const int top = m_centralWidget->y();
     m_labiOSInfo->move(w - 40 - m_labiOSInfo->width(), 77);
-    m_labHelpLink->move(w - 50 - m_labHelpLink->width(), 77);
-    m_labHelpIcon->move(w - 70 - m_labHelpLink->width(), 82);
+    m_labHelpLink->move(w - 50 - m_labHelpLink->width(), top + 77);
+    m_labHelpIcon->move(w - 70 - m_labHelpLink->width(), top + 82);
     m_comboBox->move(w - 290, 75);
     m_labwait->move(w - 358, 78);
     m_labstatu->move(20, m_navigationBar->height() + 9);

@@ -83,7 +83,16 @@ private:
     void InitConnect();
 
     // Marks a source change for its lifetime (nested ones count).
-    class SourceChange;
+    class SourceChange {
+    public:
+        explicit SourceChange(MainWindow* window);
+        ~SourceChange();
+        SourceChange(const SourceChange&) = delete;
+        SourceChange& operator=(const SourceChange&) = delete;
+
+    private:
+        MainWindow* m_window;
+    };
     // Queues call for when the window is free; false (nothing queued) when
     // it is free now.
     bool deferWhileBusy(std::function<void()> call);
