@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "textsize.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    textsize::install(app);
     MainWindow window;
     window.show();
     const QDesktopWidget* desktop = QApplication::desktop();

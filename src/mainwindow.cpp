@@ -271,7 +271,9 @@ bool MainWindow::deferWhileBusy(std::function<void()> call)
 
 void MainWindow::runDeferred()
 {
-    while (!m_deferred.empty() && !m_closing) {
+    // Only what was queued before this round: a call queued again by a call
+    // of this round waits for the next one, which the event loop runs first.
+    for (size_t round = m_deferred.size(); round > 0 && !m_deferred.empty() && !m_closing; --round) {
         if (isBusy()) {
             m_deferTimer->start(kDeferRetryMs);
             return;
