@@ -25,6 +25,17 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+
+template <typename T>
+void release(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+}  // namespace
+
 MainWindow::SourceChange::SourceChange(MainWindow* window) : m_window(window)
 {
     ++m_window->m_sourceChanges;
@@ -72,30 +83,20 @@ MainWindow::~MainWindow()
     m_Contactwidget->Stop();
     m_whatsAppwidget->Stop();
 
-    delete m_labHelpIcon;
-    m_labHelpIcon = nullptr;
-    delete m_labHelpLink;
-    m_labHelpLink = nullptr;
-    delete m_actionAbout;
-    m_actionAbout = nullptr;
-    delete m_actionHome;
-    m_actionHome = nullptr;
-    delete m_actionHelp;
-    m_actionHelp = nullptr;
-    if (m_scanThread) {
+    release(m_labHelpIcon);
+    release(m_labHelpLink);
+    release(m_actionAbout);
+    release(m_actionHome);
+    release(m_actionHelp);
+    // The scan cannot be interrupted: its end is waited for.
+    if (m_scanThread)
         m_scanThread->wait();
-        delete m_scanThread;
-        m_scanThread = nullptr;
-    }
-    delete m_deviceMgr;
-    m_deviceMgr = nullptr;
-    if (m_movieWait) {
+    release(m_scanThread);
+    release(m_deviceMgr);
+    if (m_movieWait)
         m_movieWait->stop();
-        delete m_movieWait;
-        m_movieWait = nullptr;
-    }
-    delete m_connectCallback;
-    m_connectCallback = nullptr;
+    release(m_movieWait);
+    release(m_connectCallback);
     g_DeviceBackup.BackupStop();
 }
 

@@ -195,19 +195,13 @@ void MainWindow::iOSStateChanged(int state, int)
         m_comboBox->hide();
         m_comboBox->setCurrentIndex(0);
         m_hideBackupBanner = true;
-        m_whatsAppwidget->hide();
-        m_Contactwidget->hide();
-        m_tipsWidget->hide();
-        // A device plugged in over the results of an earlier one.
-        m_noneDataWidget->hide();
-        m_btnExport->hide();
-        m_ConnectWidget->show();
+        // Also over the no-data page and Export of an earlier device's results.
+        showConnectingPage();
         m_labHelpIcon->hide();
         m_labHelpLink->hide();
         m_labiOSInfo->hide();
         m_labwait->hide();
-        m_labstatu->setText(
-            tr("Please connect your iOS device to computer or select iTunes Backup file from the drop-down list."));
+        m_labstatu->setText(connectPrompt());
         repaint();
         break;
     case kStateStart:
@@ -221,8 +215,7 @@ void MainWindow::iOSStateChanged(int state, int)
         m_tipsWidget->hide();
         m_ConnectWidget->show();
         m_labstatu->show();
-        m_labstatu->setText(
-            tr("Please connect your iOS device to computer or select iTunes Backup file from the drop-down list."));
+        m_labstatu->setText(connectPrompt());
         m_labHelpLink->hide();
         m_labHelpIcon->hide();
         m_labiOSInfo->hide();

@@ -11,11 +11,24 @@
 
 namespace {
 
-const char kConnectText[] =
-    "Please connect your iOS device to computer or select iTunes Backup file from the drop-down list.";
 const char kSelectText[] = "Please select the items from the list to recover.";
 
 }  // namespace
+
+QString MainWindow::connectPrompt()
+{
+    return tr("Please connect your iOS device to computer or select iTunes Backup file from the drop-down list.");
+}
+
+void MainWindow::showConnectingPage()
+{
+    m_whatsAppwidget->hide();
+    m_Contactwidget->hide();
+    m_tipsWidget->hide();
+    m_noneDataWidget->hide();
+    m_btnExport->hide();
+    m_ConnectWidget->show();
+}
 
 bool MainWindow::buttonFree(const QWidget* button)
 {
@@ -108,7 +121,7 @@ void MainWindow::showListPage(ONbtnNo page)
         m_hideBackupBanner = device;
         setBtnChoose(page);
     } else if (m_sourceMode == -1) {
-        m_labstatu->setText(tr(kConnectText));
+        m_labstatu->setText(connectPrompt());
         m_labstatu->show();
         m_comboBox->show();
         // The animation runs until the list has been filled.
@@ -119,17 +132,12 @@ void MainWindow::showListPage(ONbtnNo page)
     } else {
         // A device backup runs or has failed: the connecting page stays, and
         // the navigation buttons keep their state.
-        m_labstatu->setText(tr(kConnectText));
+        m_labstatu->setText(connectPrompt());
         m_labstatu->show();
         m_comboBox->hide();
         m_labwait->hide();
         m_hideBackupBanner = true;
-        m_whatsAppwidget->hide();
-        m_Contactwidget->hide();
-        m_tipsWidget->hide();
-        m_noneDataWidget->hide();
-        m_btnExport->hide();
-        m_ConnectWidget->show();
+        showConnectingPage();
     }
     repaint();
 }
