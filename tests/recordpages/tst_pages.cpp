@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -277,6 +278,21 @@ TEST_F(PageTest, ResetStopsTheRunAndEmptiesTheTable)
     running->Reset(backup.addressBook().c_str());
     running->Refresh();
     running.reset();
+}
+
+TEST_F(PageTest, AProgressBarFollowsTheNewRecords)
+{
+    QWhatsappPagedView page;
+    QProgressBar bar;
+    page.SetResponseCtrl(nullptr, &bar);
+    CWhatsappChunk first;
+    page.OnReceive(RECOVER_WHATSAPP, &first, 0, 50);
+    EXPECT_EQ(bar.maximum(), 50);
+    EXPECT_EQ(bar.value(), 1);
+    page.OnReceive(RECOVER_WHATSAPP, nullptr, 1, 50);  // growth of a chat reported before
+    EXPECT_EQ(bar.value(), 2);
+    page.OnReceive(RECOVER_WHATSAPP, &first, 9, 50);
+    EXPECT_EQ(bar.value(), 10);
 }
 
 TEST_F(PageTest, RefreshWithoutPathRunsNothing)
