@@ -35,6 +35,8 @@ bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
     path = dbPath ? dbPath : "";
     received = 0;
     total = 0;
+    m_pendingGrowth = 0;
+    m_lastReport = std::chrono::steady_clock::now();
     m_parsing = true;
     adapter = new QRecoverCallbackAdapter(callback, nullptr);  // delivers the begin report
     m_parsing = false;
@@ -54,8 +56,12 @@ bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
 
 void IRecoverBase::Reset()
 {
-    if (IsWorkerStarted() && !stop())
-        return;  // refused: a report of the running worker is being handled
+    // stop() turns the event loop; an event handled there may start a run,
+    // whose records must not be dropped under its worker.
+    while (IsWorkerStarted()) {
+        if (!stop())
+            return;  // refused: a report of the running worker is being handled
+    }
     parsed = false;
     ResetRef();
     DropRecords();
@@ -137,19 +143,37 @@ bool IRecoverBase::incYear(std::string& date, int years)
 
 void IRecoverBase::ReportNew(IDataChunk* chunk)
 {
+    FlushGrowth();
     if (adapter)
         adapter->DoReceive(type(), chunk, received, total);
     ++received;
+    m_lastReport = std::chrono::steady_clock::now();
 }
 
+// Each report costs a round trip to the GUI thread, which is most of a large
+// chat's reading time when every message sends one: growth is reported in
+// batches, and always before the next new record and before the end.
 void IRecoverBase::ReportGrown()
 {
+    ++m_pendingGrowth;
+    if (m_pendingGrowth >= kGrowthBatch
+        || std::chrono::steady_clock::now() - m_lastReport >= kGrowthInterval)
+        FlushGrowth();
+}
+
+void IRecoverBase::FlushGrowth()
+{
+    if (m_pendingGrowth == 0)
+        return;
+    m_pendingGrowth = 0;
     if (adapter)
         adapter->DoReceive(type(), nullptr, received, total);
+    m_lastReport = std::chrono::steady_clock::now();
 }
 
 void IRecoverBase::EndRun()
 {
+    FlushGrowth();
     if (adapter)
         adapter->Finish();
 }

@@ -8,7 +8,7 @@
 //
 // For concrete recoverers:
 // - OnExecute runs on the worker. It makes the stop test with StopRequested(),
-//   reports with ReportNew / ReportGrown, and as its last act calls EndRun(),
+//   reports with ReportNew / ReportGrown (batched), and as its last act calls EndRun(),
 //   which delivers the end report (after the count has been stored).
 // - Drop the records in DropRecords(), which Reset() calls once the worker
 //   has ended; override Reset() only to add to it.
@@ -22,6 +22,8 @@
 #include "utilthread.h"
 
 #include <QPointer>
+#include <atomic>
+#include <chrono>
 #include <string>
 
 struct sqlite3;
@@ -37,7 +39,7 @@ public:
     // when refused (called from a report of this recoverer's own worker) or
     // when no worker could be started (the end report has then been sent).
     virtual bool Parse(const char* path, IRecoverCallback* callback);
-    virtual bool IsParsed() { return parsed; }
+    virtual bool IsParsed() { return parsed.load(); }
     virtual void Reset();
     virtual CheckState GetCheck() { return check; }
     virtual void SetCheck(CheckState state) { check = state; }
@@ -64,10 +66,17 @@ public:
 
 protected:
     // Worker side: report a new record (with the next index) or the growth
-    // of one already reported; end the run.
+    // of one already reported; end the run. Growth reports go out in batches:
+    // one per kGrowthBatch grown records or per kGrowthInterval since the last
+    // report, and one before the next new record and before the end report.
     void ReportNew(IDataChunk* chunk);
     void ReportGrown();
     void EndRun();
+    // Sends the growth not yet reported. Call it before appending a new
+    // record, so that a growth report never shows a record not yet reported.
+    void FlushGrowth();
+    static constexpr int kGrowthBatch = 1000;
+    static constexpr std::chrono::milliseconds kGrowthInterval{50};
 
     // Drops the records of the last run; the worker has ended.
     virtual void DropRecords() {}
@@ -77,7 +86,8 @@ protected:
     bool InsideOwnReport() const override;
     void WorkerJoined() override;
 
-    bool parsed = false;
+    // Cleared by the worker when it meets a stop in the rows, read on the GUI thread.
+    std::atomic<bool> parsed{false};
     CheckState check = CHECK_NONE;
     std::string path;
     QRecoverCallbackAdapter* adapter = nullptr;
@@ -88,6 +98,8 @@ protected:
     IBaseSerial* serial = nullptr;
 
 private:
+    int m_pendingGrowth = 0;  // worker only: grown records not yet reported
+    std::chrono::steady_clock::time_point m_lastReport;  // worker only
     QPointer<QRecoverCallbackAdapter> m_adapterGuard;  // GUI thread only
     bool m_fromiOS = false;
     bool m_parsing = false;  // inside Parse's begin report

@@ -3,6 +3,8 @@
 #include "fakerecoverer.h"
 #include "testsupport.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -149,6 +151,31 @@ TEST(RecoverRun, ResetEndsTheRunAndDropsTheRecords)
     EXPECT_FALSE(rec.IsParsed());
     EXPECT_EQ(rec.GetItemCount(), 0u);
     EXPECT_EQ(cb.events.back(), "end");
+}
+
+TEST(RecoverRun, ResetAlsoEndsARunStartedWhileItWaits)
+{
+    // Reset turns the event loop while it waits for the worker; a Parse
+    // handled there starts a new run, which Reset must end before it drops
+    // the records that run is appending to.
+    FakeRecoverer rec;
+    rec.records = 200;
+    Recorder cb;
+    rec.Parse("first", &cb);
+    ASSERT_TRUE(waitProduced(rec, 1));
+    // Both arrive as events, as a click and a queued signal would.
+    QObject context;
+    bool resetDone = false;
+    QMetaObject::invokeMethod(&context, [&] {
+        rec.Reset();
+        resetDone = true;
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, [&] { rec.Parse("queued", &cb); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return resetDone; }));
+    EXPECT_EQ(std::count(cb.events.begin(), cb.events.end(), "begin"), 2);
+    EXPECT_EQ(std::count(cb.events.begin(), cb.events.end(), "end"), 2);
+    EXPECT_FALSE(rec.IsParsed());
+    EXPECT_EQ(rec.GetItemCount(), 0u);
 }
 
 #ifdef QT_NO_DEBUG
