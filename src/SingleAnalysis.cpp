@@ -120,12 +120,14 @@ bool QSingleAnalysis::DoPhotoRecovery(std::string folder)
     const int layout = (major == '7' || major == '8') ? 0 : 1;
     RecoveryPhoto(m_backupFolder.c_str(), layout, m_photoCount);
     const QString base = QString::fromUtf8(folder.c_str());
+    // One pass of arg: a "%1" in the folder name stays as it is.
     for (int i = 0; i < m_photoCount; ++i) {
-        QImageReader reader(QString("%1/Photo/%2.bmp").arg(base).arg(i));
+        const QString number = QString::number(i);
+        QImageReader reader(QString("%1/Photo/%2.bmp").arg(base, number));
         reader.setScaledSize(QSize(750, 750));
         const QImage image = reader.read();
         if (!image.isNull())
-            image.save(QString("%1/Photo/%2.jpg").arg(base).arg(i));
+            image.save(QString("%1/Photo/%2.jpg").arg(base, number));
     }
     return m_photoCount > 0;
 }

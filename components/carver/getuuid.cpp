@@ -3,6 +3,7 @@
 #include "getuuid.h"
 
 #include "BackupAnalysis.h"
+#include "backupdb.h"
 #include "backupnames.h"
 
 #include <sqlite3.h>
@@ -41,7 +42,7 @@ const ThumbnailFormat kThumbnailFormats[] = {
 const uint8_t kThumbnailBmpHeader[54] = {
     'B', 'M', 0x0E, 0x09, 0x01, 0x00, 0, 0, 0, 0, 54, 0, 0, 0,   // size 67,854; data at 54
     40, 0, 0, 0, 150, 0, 0, 0, 150, 0, 0, 0, 1, 0, 24, 0,        // 150 x 150, 1 plane, 24 bits
-    0, 0, 0, 0, 0x18, 0x09, 0x01, 0x00,                           // no compression, 67,800 bytes
+    0, 0, 0, 0, 0xD8, 0x08, 0x01, 0x00,                           // no compression, 67,800 bytes
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
@@ -71,7 +72,7 @@ std::unordered_set<int> listedThumbnails(const std::string& dbPath)
 {
     std::unordered_set<int> indexes;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (backupdb::open(dbPath, &db)) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, kAssetQuery, -1, &stmt, nullptr) == SQLITE_OK) {
             size_t n = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SingleAnalysis.h"
+#include "backupdb.h"
 #include "countrycode.h"
 #include "izelutil.h"
 #include "stringconverter.h"
@@ -25,11 +26,6 @@ const char CContactRecover::kRowQuery[] =
 namespace {
 
 const char kPhoneProperty[] = "3";
-
-bool openReadOnly(const std::string& path, sqlite3** db)
-{
-    return sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-}
 
 void removeDashes(std::string& text)
 {
@@ -66,7 +62,7 @@ void CContactRecover::OnExecute()
 
     sqlite3* db = nullptr;
     char* error = nullptr;
-    if (openReadOnly(path, &db)) {
+    if (backupdb::open(path, &db)) {
         total = CalcCount(db, kCountQuery, nullptr);
         sqlite3_exec(db, kRowQuery, &CContactRecover::sqlite3_callback, this, &error);
         // Carved records matter most when the database is damaged: merge
@@ -90,7 +86,7 @@ void CContactRecover::ReadImages()
 {
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
-    if (openReadOnly(imageDbPath, &db) &&
+    if (backupdb::open(imageDbPath, &db) &&
         sqlite3_prepare_v2(db, kImageQuery, sizeof kImageQuery - 1, &statement, nullptr) == SQLITE_OK) {
         while (sqlite3_step(statement) == SQLITE_ROW) {
             const void* data = sqlite3_column_blob(statement, 1);
@@ -224,7 +220,7 @@ unsigned long long CContactRecover::CalcCount(const char* dbPath)
 {
     sqlite3* db = nullptr;
     unsigned long long count = 0;
-    if (dbPath && openReadOnly(dbPath, &db))
+    if (dbPath && backupdb::open(dbPath, &db))
         count = CalcCount(db, kCountQuery, nullptr);
     sqlite3_close(db);
     return count;

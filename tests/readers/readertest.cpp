@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "sha1.h"
 #include "testsupport.h"
 
 bool runToEnd(IRecoverBase& recoverer, const std::string& path, RecordingCallback& callback)
@@ -54,4 +55,12 @@ std::vector<std::pair<std::string, std::string>> snapshotFolder(const std::strin
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<std::string> listingWithHashes(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    for (const auto& [file, bytes] : snapshotFolder(folder))
+        lines.push_back(file.substr(folder.size()) + " " + backupnames::hashedName(bytes));
+    return lines;
 }

@@ -90,3 +90,7 @@ void execSql(const std::string& path, const std::string& sql);
 
 // Every file below folder with its bytes, for before/after comparisons.
 std::vector<std::pair<std::string, std::string>> snapshotFolder(const std::string& folder);
+
+// The files below folder, one line each: the path relative to folder and the
+// SHA-1 of the file's bytes.
+std::vector<std::string> listingWithHashes(const std::string& folder);
