@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <sqlite3.h>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 #include "SingleAnalysis.h"
+#include "backupdb.h"
+#include "carvedchats.h"
 #include "izelutil.h"
 #include "signalslotconnect.h"
 #include "stringconverter.h"
@@ -27,76 +27,52 @@ std::string utf8Of(const wchar_t* text)
     return text ? CStringConverter::Unicode2Utf8(std::wstring(text)) : std::string();
 }
 
-bool eitherContains(const std::string& a, const std::string& b)
+// A column's bytes by their length: a text with NUL bytes is kept whole.
+std::string columnBytes(sqlite3_stmt* statement, int column)
 {
-    return a.find(b) != std::string::npos || b.find(a) != std::string::npos;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
-// A carved chat and the index of its messages by date, for the duplicate test:
-// a message is a duplicate when an earlier one of its chat has a date that
-// contains or is contained in its date, and likewise a text. While all dates
-// of the chat and the new one have one length, containment of two non-empty
-// dates is equality, so only the messages of that date and those without a
-// date need the text test; otherwise every message is tried.
-class CarvedChat {
-public:
-    explicit CarvedChat(CWhatsappChunk* chat) : m_chat(chat) {}
-
-    CWhatsappChunk* chat() const { return m_chat; }
-
-    bool IsDuplicate(const std::string& date, const std::string& text) const
-    {
-        if (date.empty() || !SameDateLength(date))
-            return AnyMatches(m_chat->messages.begin(), m_chat->messages.end(), date, text);
-        return TextMatches(date, text) || TextMatches(std::string(), text);
+int columnNamed(sqlite3_stmt* statement, const char* name)
+{
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        if (!std::strcmp(sqlite3_column_name(statement, i), name))
+            return i;
     }
+    return -1;
+}
 
-    void Add(const CMessageContext& message)
-    {
-        m_chat->messages.push_back(message);
-        const CMessageContext* added = &m_chat->messages.back();
-        m_byDate[added->datetime].push_back(added);
-        if (added->datetime.empty())
-            return;
-        if (m_dateLength == 0)
-            m_dateLength = added->datetime.size();
-        else if (m_dateLength != added->datetime.size())
-            m_mixedLengths = true;
-    }
+// A live date ("01-31-2014 18:05:09") in the carver's year-first form
+// ("2014-01-31 18:05:09"); anything else is returned as it is.
+std::string carvedFormOf(const std::string& liveDate)
+{
+    if (liveDate.size() != 19 || liveDate[2] != '-' || liveDate[5] != '-' || liveDate[10] != ' ')
+        return liveDate;
+    return liveDate.substr(6, 4) + "-" + liveDate.substr(0, 2) + "-" + liveDate.substr(3, 2)
+        + liveDate.substr(10);
+}
 
-private:
-    bool SameDateLength(const std::string& date) const
-    {
-        return !m_mixedLengths && (m_dateLength == 0 || m_dateLength == date.size());
-    }
+// Address and date hold no NUL byte and the text comes last, so two keys are
+// equal exactly when all three fields are.
+std::string messageKey(const std::string& address, const std::string& date, const std::string& text)
+{
+    std::string key = address;
+    key += '\0';
+    key += date;
+    key += '\0';
+    key += text;
+    return key;
+}
 
-    bool TextMatches(const std::string& date, const std::string& text) const
-    {
-        auto found = m_byDate.find(date);
-        if (found == m_byDate.end())
-            return false;
-        for (const CMessageContext* message : found->second) {
-            if (eitherContains(message->text, text))
-                return true;
-        }
-        return false;
-    }
-
-    template <typename It>
-    static bool AnyMatches(It first, It last, const std::string& date, const std::string& text)
-    {
-        for (; first != last; ++first) {
-            if (eitherContains(first->datetime, date) && eitherContains(first->text, text))
-                return true;
-        }
-        return false;
-    }
-
-    CWhatsappChunk* m_chat;
-    std::unordered_map<std::string, std::vector<const CMessageContext*>> m_byDate;
-    size_t m_dateLength = 0;  // of the non-empty dates, 0 while there is none
-    bool m_mixedLengths = false;
+struct CarvedFields {
+    std::string name, jid, date, text;
 };
+
+CarvedFields fieldsOf(const WhatsAppInfo& info)
+{
+    return {info.name ? info.name : "", utf8Of(info.jid), utf8Of(info.date), info.text ? info.text : ""};
+}
 
 }  // namespace
 
@@ -115,20 +91,18 @@ void CWhatsappRecover::OnExecute()
     }
     QIZelUtil::s_whatsappCount = -1;
     DropRecords();
-    m_stopSeen = false;
 
+    // A damaged or missing database is when carved messages matter most:
+    // they are merged after any failure, only not after a stop.
     sqlite3* db = nullptr;
-    char* error = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    bool stopped = false;
+    if (backupdb::open(path, &db)) {
         total = CalcCount(db, kCountQuery, nullptr);
-        sqlite3_exec(db, kRowQuery, &CWhatsappRecover::sqlite3_callback, this, &error);
-        // A damaged database is when carved messages matter most: merge them
-        // after any failure of the query, only not after a stop.
-        if (!m_stopSeen)
-            MergeCarved();
+        stopped = !ReadRows(db);
     }
+    if (!stopped)
+        MergeCarved();
     StoreCountAndRefresh(static_cast<int>(items.size()));
-    sqlite3_free(error);
     sqlite3_close(db);
     EndRun();
 }
@@ -144,71 +118,103 @@ void CWhatsappRecover::RunNotStarted()
     StoreCountAndRefresh(0);
 }
 
-int CWhatsappRecover::sqlite3_callback(void* context, int count, char** values, char** names)
+bool CWhatsappRecover::ReadRows(sqlite3* db)
 {
-    if (!context)
-        return 0;
-    return static_cast<CWhatsappRecover*>(context)->AddRow(count, values, names);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, kRowQuery, sizeof kRowQuery - 1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return true;  // no such tables: no live rows
+    }
+    const int name = columnNamed(statement, "name");
+    const int address = columnNamed(statement, "address");
+    const int flags = columnNamed(statement, "flags");
+    const int text = columnNamed(statement, "text");
+    const int datetime = columnNamed(statement, "datetime");
+    const int mediaPath = columnNamed(statement, "path");
+    const int type = columnNamed(statement, "type");
+    bool going = true;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (StopRequested()) {
+            parsed = false;
+            going = false;
+            break;
+        }
+        Row row;
+        row.name = columnBytes(statement, name);
+        row.address = columnBytes(statement, address);
+        if (sqlite3_column_type(statement, flags) != SQLITE_NULL)
+            row.message.flags = ExplainFlag(columnBytes(statement, flags));
+        row.message.text = columnBytes(statement, text);
+        row.message.datetime = columnBytes(statement, datetime);
+        row.path = columnBytes(statement, mediaPath);
+        row.message.type = columnBytes(statement, type);
+        AddRow(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    return going;
 }
 
-int CWhatsappRecover::AddRow(int count, char** values, char** names)
+void CWhatsappRecover::AddRow(Row row)
 {
-    if (StopRequested()) {
-        parsed = false;
-        m_stopSeen = true;
-        return 1;
-    }
-    std::string name, address, path;
-    CMessageContext message;
-    for (int i = 0; i < count; ++i) {
-        const char* value = values[i];
-        const char* column = names[i];
-        if (!value || !column)
-            continue;
-        if (!std::strcmp(column, "name"))
-            name = value;
-        else if (!std::strcmp(column, "address"))
-            address = value;
-        else if (!std::strcmp(column, "flags"))
-            message.flags = ExplainFlag(value);
-        else if (!std::strcmp(column, "text"))
-            message.text = value;
-        else if (!std::strcmp(column, "datetime"))
-            message.datetime = value;
-        else if (!std::strcmp(column, "path"))
-            path = value;
-        else if (!std::strcmp(column, "type"))
-            message.type = value;
-    }
+    CMessageContext& message = row.message;
     if (message.text.empty())
-        message.text = path;
+        message.text = row.path;
     if (message.text.empty())
-        return 0;  // neither text nor media: no message
+        return;  // neither text nor media: no message
     message.displayText = message.text;
 
-    auto known = sessions.find(address);
+    auto known = sessions.find(row.address);
     if (known != sessions.end()) {
         static_cast<CWhatsappChunk*>(known->second)->messages.push_back(std::move(message));
         ReportGrown();
-        return 0;
+        return;
     }
+    FlushGrowth();
     CWhatsappChunk chat;
     chat.owner = this;
     chat.index = static_cast<unsigned int>(items.size());
-    chat.name = name;
-    chat.address = address;
-    chat.path = path;
+    chat.name = std::move(row.name);
+    chat.address = row.address;
+    chat.path = std::move(row.path);
     chat.messages.push_back(std::move(message));
     CWhatsappChunk* added = items.append(chat);
-    sessions.emplace(address, added);
+    sessions.emplace(std::move(row.address), added);
     ReportNew(added);
-    return 0;
+}
+
+// The carver finds live rows as well as deleted ones: the keys of the carved
+// records that equal a live message of the chat with their address.
+std::unordered_set<std::string> CWhatsappRecover::LiveCopies(const QSingleAnalysis& store) const
+{
+    std::unordered_set<std::string> carvedKeys;
+    std::unordered_set<std::string> addresses;
+    for (int i = 0; i < store.GetWhatsCount(); ++i) {
+        const WhatsAppInfo* info = store.GetWhatsAppInfo(i);
+        if (!info)
+            continue;
+        const CarvedFields carved = fieldsOf(*info);
+        if (carved.text.empty() || !sessions.count(carved.jid))
+            continue;
+        carvedKeys.insert(messageKey(carved.jid, carved.date, carved.text));
+        addresses.insert(carved.jid);
+    }
+    std::unordered_set<std::string> copies;
+    for (const std::string& address : addresses) {
+        const auto* chat = static_cast<const CWhatsappChunk*>(sessions.at(address));
+        for (const CMessageContext& m : chat->messages) {
+            std::string key = messageKey(address, carvedFormOf(m.datetime), m.text);
+            if (carvedKeys.count(key))
+                copies.insert(std::move(key));
+        }
+    }
+    return copies;
 }
 
 void CWhatsappRecover::MergeCarved()
 {
     QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
     auto reading = store->LockForReading();
+    const std::unordered_set<std::string> liveCopies = LiveCopies(*store);
     std::map<std::string, CarvedChat> carved;
     for (int i = 0; i < store->GetWhatsCount(); ++i) {
         const WhatsAppInfo* info = store->GetWhatsAppInfo(i);
@@ -216,32 +222,34 @@ void CWhatsappRecover::MergeCarved()
             continue;
         if (StopRequested())
             return;
-        CMessageContext message;
-        message.text = info->text ? info->text : "";
-        if (message.text.empty())
+        CarvedFields fields = fieldsOf(*info);
+        if (fields.text.empty())
             continue;
+        if (!liveCopies.empty() && liveCopies.count(messageKey(fields.jid, fields.date, fields.text)))
+            continue;
+        CMessageContext message;
+        message.text = std::move(fields.text);
         message.displayText = message.text;
-        message.datetime = utf8Of(info->date);
-        const std::string name = info->name ? info->name : "";
-        const std::string jid = utf8Of(info->jid);
+        message.datetime = std::move(fields.date);
 
-        auto known = carved.find(jid);
+        auto known = carved.find(fields.jid);
         if (known == carved.end()) {
+            FlushGrowth();
             CWhatsappChunk chat;
             chat.owner = this;
             chat.deleted = true;
             chat.index = static_cast<unsigned int>(items.size());
-            chat.name = name;
-            chat.address = jid;
+            chat.name = fields.name;
+            chat.address = fields.jid;
             CWhatsappChunk* added = items.append(chat);
-            carved.emplace(jid, CarvedChat(added)).first->second.Add(message);
+            carved.emplace(fields.jid, CarvedChat(added)).first->second.Add(message);
             ReportNew(added);
             continue;
         }
         CarvedChat& chat = known->second;
         const bool duplicate = chat.IsDuplicate(message.datetime, message.text);
-        if (chat.chat()->name.empty() && !name.empty())
-            chat.chat()->name = name;
+        if (chat.chat()->name.empty() && !fields.name.empty())
+            chat.chat()->name = fields.name;
         if (duplicate)
             continue;
         chat.Add(message);
@@ -262,7 +270,7 @@ unsigned long long CWhatsappRecover::CalcCount(const char* dbPath)
 {
     sqlite3* db = nullptr;
     unsigned long long count = 0;
-    if (dbPath && sqlite3_open_v2(dbPath, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    if (dbPath && backupdb::open(dbPath, &db))
         count = CalcCount(db, kCountQuery, nullptr);
     sqlite3_close(db);
     return count;

@@ -8,10 +8,13 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "recordlist.h"
 #include "recoverbase.h"
 #include "recoverchunks.h"
+
+class QSingleAnalysis;
 
 class CWhatsappRecover : public IRecoverBase {
 public:
@@ -31,8 +34,6 @@ public:
     void Serial(IBaseSerial* writer) override;
     void DeSerial(IBaseSerial* reader) override;
 
-    // The row callback of the row query; context is the recoverer.
-    static int sqlite3_callback(void* context, int count, char** values, char** names);
     // The direction column as a label: "1" Sent, "0" Received, else Unknown.
     static std::string ExplainFlag(const std::string& flag);
 
@@ -41,11 +42,17 @@ protected:
     void RunNotStarted() override;
 
 private:
-    int AddRow(int count, char** values, char** names);
+    struct Row {
+        std::string name, address, path;
+        CMessageContext message;
+    };
+    // Reads the live rows; false when a stop request ended them.
+    bool ReadRows(sqlite3* db);
+    void AddRow(Row row);
+    std::unordered_set<std::string> LiveCopies(const QSingleAnalysis& store) const;
     void MergeCarved();
     void StoreCountAndRefresh(int count);
 
     RecordList<CWhatsappChunk> items;
     std::map<std::string, void*> sessions;  // live chat address -> record in items
-    bool m_stopSeen = false;                // worker only
 };

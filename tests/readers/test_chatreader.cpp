@@ -164,11 +164,11 @@ TEST_F(ChatReader, LiveRowsBecomeChatsAndMessages)
     EXPECT_EQ(b->index, 1u);
     expectMessages(*b, {{nullptr, "first b", "Received", "0"}, {nullptr, "second b", "Sent", "0"}});
 
-    // New chats carry the next index; growth repeats it with a null record.
-    ASSERT_EQ(probe.reports.size(), 8u);
+    // New chats carry the next index; growth repeats it with a null record,
+    // one report for the messages since the last report.
+    ASSERT_EQ(probe.reports.size(), 4u);
     const std::vector<std::pair<IDataChunk*, unsigned long long>> expected = {
-        {recoverer.GetItem(0), 0}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1},
-        {nullptr, 1}, {recoverer.GetItem(1), 1}, {nullptr, 2}};
+        {recoverer.GetItem(0), 0}, {nullptr, 1}, {recoverer.GetItem(1), 1}, {nullptr, 2}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(probe.reports[i].chunk, expected[i].first) << i;
         EXPECT_EQ(probe.reports[i].index, expected[i].second) << i;
@@ -188,7 +188,8 @@ TEST_F(ChatReader, CarvedMessagesMergeIntoDeletedChats)
         {nullptr, L"2014-02-02 11:00:00", "see you at", L"8613800000009@s.whatsapp.net"},
         {"Xavier", L"", "see you", L"8613800000009@s.whatsapp.net"},  // duplicate, gives a name
         {"Yan", L"2014-02-03 09:00:00", nullptr, L"8613800000009@s.whatsapp.net"},
-        {"Alice", L"2014-01-31 18:05:09", "hello", L"8613800000001@s.whatsapp.net"},
+        {"Alice", L"2014-01-31 18:05:09", "hello", L"8613800000001@s.whatsapp.net"},  // live copy
+        {"Alice", L"2014-01-31 19:00:00", "gone hello", L"8613800000001@s.whatsapp.net"},
         {nullptr, L"", "undated", L"8613800000009@s.whatsapp.net"},
         {"Ünïcode", L"2014-02-04 08:00:00", "日本語 text", nullptr},
     });
@@ -210,20 +211,20 @@ TEST_F(ChatReader, CarvedMessagesMergeIntoDeletedChats)
     EXPECT_TRUE(again->deleted);
     EXPECT_EQ(again->address, kJidA);
     EXPECT_EQ(again->name, "Alice");
-    expectMessages(*again, {{"2014-01-31 18:05:09", "hello", "", ""}});
+    expectMessages(*again, {{"2014-01-31 19:00:00", "gone hello", "", ""}});
     EXPECT_EQ(chatAt(recoverer, 0)->messages.size(), 6u);
     const CWhatsappChunk* unnamed = chatAt(recoverer, 4);
     EXPECT_EQ(unnamed->address, "");
     EXPECT_EQ(unnamed->name, "Ünïcode");
     expectMessages(*unnamed, {{"2014-02-04 08:00:00", "日本語 text", "", ""}});
 
-    // After the 8 live reports: X (2), its growth (3), the second A (3), X's
+    // After the 4 live reports: X (2), its growth (3), the second A (3), X's
     // growth (4), the chat without identifier (4).
-    ASSERT_EQ(callback.reports.size(), 13u);
+    ASSERT_EQ(callback.reports.size(), 9u);
     const unsigned long long indices[] = {2, 3, 3, 4, 4};
     const bool isNew[] = {true, false, true, false, true};
     for (int i = 0; i < 5; ++i) {
-        const Report& r = callback.reports[8 + i];
+        const Report& r = callback.reports[4 + i];
         EXPECT_EQ(r.index, indices[i]) << i;
         EXPECT_EQ(r.chunk != nullptr, isNew[i]) << i;
         EXPECT_EQ(r.total, 2u);
@@ -255,13 +256,15 @@ TEST_F(ChatReader, DuplicateTestComparesDatesAndTextsBothWays)
         carver.load({}, {{nullptr, c.firstDate, c.firstText, L"1@s.whatsapp.net"},
                          {nullptr, c.secondDate, c.secondText, L"1@s.whatsapp.net"}});
         RecordingCallback run;
-        ASSERT_TRUE(runToEnd(recoverer, dir.file("missing.sqlite"), run));
-        ASSERT_EQ(recoverer.GetItemCount(), 0u);  // no database: nothing at all
         const std::string damaged = dir.file("damaged.sqlite");
         ASSERT_TRUE(testsupport::writeFile(damaged, std::string(4096, 'x')));
-        ASSERT_TRUE(runToEnd(recoverer, damaged, run));
-        ASSERT_EQ(recoverer.GetItemCount(), 1u);
-        EXPECT_EQ(chatAt(recoverer, 0)->messages.size(), c.messages);
+        // A database that does not open and one that is no database: the
+        // carved messages are merged all the same.
+        for (const std::string& db : {dir.file("missing.sqlite"), damaged}) {
+            ASSERT_TRUE(runToEnd(recoverer, db, run));
+            ASSERT_EQ(recoverer.GetItemCount(), 1u);
+            EXPECT_EQ(chatAt(recoverer, 0)->messages.size(), c.messages);
+        }
     }
 }
 
@@ -287,15 +290,17 @@ TEST_F(ChatReader, MissingDatabaseLeavesFolderUntouched)
     carver.load({}, {{nullptr, L"2014-02-01 10:00:00", "carved", L"1@s.whatsapp.net"}});
     const std::string db = folder + backupnames::WHATSAPP_CHATS;
     ASSERT_TRUE(runToEnd(recoverer, db, callback));
-    EXPECT_EQ(recoverer.GetItemCount(), 0u);
-    EXPECT_EQ(QIZelUtil::s_whatsappCount, 0);
+    // No live chats; the carved message still comes back.
+    ASSERT_EQ(recoverer.GetItemCount(), 1u);
+    EXPECT_TRUE(chatAt(recoverer, 0)->deleted);
+    EXPECT_EQ(QIZelUtil::s_whatsappCount, 1);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(recoverer.CalcCount(db.c_str()), 0u);
     EXPECT_EQ(snapshotFolder(folder), before);
 
     // A folder that does not exist at all: the same, and nothing is made.
     ASSERT_TRUE(runToEnd(recoverer, dir.file("nowhere/db"), callback));
-    EXPECT_EQ(recoverer.GetItemCount(), 0u);
+    EXPECT_EQ(recoverer.GetItemCount(), 1u);
     struct stat st;
     EXPECT_NE(stat(dir.file("nowhere").c_str(), &st), 0);
     EXPECT_GE(refreshes, 2);

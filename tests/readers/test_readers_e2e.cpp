@@ -2,6 +2,8 @@
 // analysis store and read by both readers: live and deleted records together.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "SingleAnalysis.h"
 #include "backupfixture.h"
 #include "backupnames.h"
@@ -113,8 +115,59 @@ TEST(ReadersEndToEnd, SampleBackupGivesLiveAndDeletedRecords)
     EXPECT_EQ(QIZelUtil::s_contactCount, static_cast<int>(contacts.GetItemCount()));
     EXPECT_EQ(contactReports.reports.size(), contacts.GetItemCount());
 
+    // No carved message repeats a live one of its chat (address, date, text).
+    std::set<std::string> liveMessages;
+    for (unsigned long long i = 0; i < chats.GetItemCount(); ++i) {
+        const CWhatsappChunk* chat = AsWhatsapp(chats.GetItem(i));
+        for (const CMessageContext& m : chat->messages) {
+            if (!chat->deleted && m.datetime.size() == 19)  // month first: 01-31-2014 18:05:09
+                liveMessages.insert(chat->address + " " + m.datetime.substr(6, 4) + "-" + m.datetime.substr(0, 5)
+                            + m.datetime.substr(10) + " " + m.text);
+        }
+    }
+    int copies = 0;
+    for (unsigned long long i = 0; i < chats.GetItemCount(); ++i) {
+        const CWhatsappChunk* chat = AsWhatsapp(chats.GetItem(i));
+        for (const CMessageContext& m : chat->messages)
+            copies += chat->deleted && liveMessages.count(chat->address + " " + m.datetime + " " + m.text);
+    }
+    EXPECT_FALSE(liveMessages.empty());
+    EXPECT_EQ(copies, 0);
+
     // Reading wrote nothing into the backup.
     EXPECT_EQ(snapshotFolder(folder), before);
+    store->DoFreeAnalysis();
+}
+
+TEST(ReadersEndToEnd, WriteAheadLogBackupIsLeftAsItWas)
+{
+    // iOS 7 and later leave their databases in write-ahead-log mode; carving
+    // and reading such a backup must create, change or remove nothing in it.
+    testsupport::TempDir dir;
+    fixtures::Backup backup = fixtures::sampleBackup();
+    backup.writeMedia = false;
+    backup.writeAheadLog = true;
+    std::string folder, error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &folder, &error)) << error;
+    const std::vector<std::string> before = listingWithHashes(folder);
+
+    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
+    store->DoFreeAnalysis();
+    store->SetBackup(folder.c_str(), backup.info.productVersion.c_str());
+    ASSERT_TRUE(store->DoAnalysis());
+    CWhatsappRecover chats;
+    CContactRecover contacts;
+    contacts.SetImageSqlite(folder + backupnames::ADDRESS_BOOK_IMAGES);
+    RecordingCallback chatReports, contactReports;
+    chats.Parse((folder + backupnames::WHATSAPP_CHATS).c_str(), &chatReports);
+    contacts.Parse((folder + backupnames::ADDRESS_BOOK).c_str(), &contactReports);
+    ASSERT_TRUE(testsupport::waitFor([&] { return chatReports.ends && contactReports.ends; }, 60000));
+    EXPECT_NE(findChat(chats, kLiWei, false, "Are you coming to the dinner on Friday?"), nullptr);
+    EXPECT_NE(findContact(contacts, "4085550100", false), nullptr);
+    EXPECT_GT(chats.CalcCount((folder + backupnames::WHATSAPP_CHATS).c_str()), 0u);
+    EXPECT_GT(contacts.CalcCount((folder + backupnames::ADDRESS_BOOK).c_str()), 0u);
+
+    EXPECT_EQ(listingWithHashes(folder), before);
     store->DoFreeAnalysis();
 }
 
