@@ -1,8 +1,9 @@
-// The chat reader over generated chat databases of 100,000 and 1,000,000
-// message rows, reporting into a callback on the GUI thread, against the
-// sqlite3 command running the same row query on the same file. A second run
-// without a receiver (every report dropped at once) shows how much of the
-// time the blocking report per row costs.
+// The chat reader over generated chat databases of 1,000,000 message rows, in
+// 100 chats and in one, reporting into a callback on the GUI thread, against
+// the sqlite3 command running the same row query on the same file. A second
+// run without a receiver (every report dropped at once) shows how much of the
+// time the blocking reports cost. Then the carved merge of 10,000 and 80,000
+// carved messages of one chat that share a date.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "SingleAnalysis.h"
 #include "backupfixture.h"
+#include "fakecarver.h"
 #include "backupnames.h"
 #include "izelutil.h"
 #include "whatsapprecover.h"
@@ -25,12 +27,11 @@ namespace {
 struct Size {
     const char* label;
     int messages;
+    int chats;
 };
-const Size kSizes[] = {{"100k", 100000}, {"1m", 1000000}};
 // The row query joins every message with every session (there is no index on
-// ZCONTACTJID), so its cost grows with messages x sessions; the chat count is
-// fixed so that both sizes measure the same per-row work.
-constexpr int kChats = 100;
+// ZCONTACTJID), so its cost grows with messages x sessions.
+const Size kSizes[] = {{"1m", 1000000, 100}, {"1m_1chat", 1000000, 1}};
 
 // Writes the chat database in a child process, so that the generator's own
 // memory does not count in this process's peak.
@@ -43,8 +44,8 @@ bool writeChatDb(const std::string& root, const Size& size, std::string* db)
         fixtures::Backup backup;
         backup.folder = size.label;
         backup.writeMedia = false;
-        const int perChat = size.messages / kChats;
-        for (int c = 0; c < kChats; ++c) {
+        const int perChat = size.messages / size.chats;
+        for (int c = 0; c < size.chats; ++c) {
             fixtures::Chat chat;
             chat.partnerJid = std::to_string(8613000000000LL + c) + "@s.whatsapp.net";
             chat.partnerName = "Partner " + std::to_string(c);
@@ -125,6 +126,29 @@ double readerSeconds(const std::string& db, CountingCallback* callback, long lon
     return seconds;
 }
 
+// Seconds of a run over no database whose carved merge takes count carved
+// messages of one chat, all of one date and none a part of another.
+double carvedMergeSeconds(int count)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "carved message %06d, as the carver cut it", i);
+        texts.emplace_back(text);
+    }
+    std::vector<FakeMessage> carved;
+    for (const std::string& text : texts)
+        carved.push_back({nullptr, L"2014-02-01 10:00:00", text.c_str(), L"8613800000009@s.whatsapp.net"});
+    FakeCarver carver;
+    carver.load({}, carved);
+    CountingCallback callback;
+    long long messages = 0;
+    const double seconds = readerSeconds("/nonexistent/ChatStorage.sqlite", &callback, &messages);
+    if (messages != count)
+        std::fprintf(stderr, "carved merge kept %lld of %d messages\n", messages, count);
+    return seconds;
+}
+
 double peakMegabytes()
 {
     struct rusage usage {};
@@ -152,6 +176,7 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QSingleAnalysis::InstanceAnalysis()->DoFreeAnalysis();  // no carved messages
+    const double startMb = peakMegabytes();
     for (int i = 0; i < 2; ++i) {
         const Size& size = kSizes[i];
         struct stat st {};
@@ -168,14 +193,21 @@ int main(int argc, char** argv)
         std::printf("reader_seconds_%s: %.3f\n", size.label, reader);
         std::printf("reader_unreported_seconds_%s: %.3f\n", size.label, silent);
         std::printf("sqlite3_seconds_%s: %.3f\n", size.label, sqlite);
-        std::printf("report_microseconds_per_row_%s: %.2f\n", size.label,
-                    (reader - silent) * 1e6 / (callback.reports ? callback.reports : 1));
         std::printf("reports_%s: %lld (chats %lld, messages %lld)\n", size.label, callback.reports,
                     callback.chats, messages);
         std::printf("database_mb_%s: %.1f\n", size.label, st.st_size / 1048576.0);
-        std::printf("peak_memory_mb_after_%s: %.1f\n", size.label, peak);
+        if (i == 0) {
+            std::printf("peak_memory_mb_%s: %.1f\n", size.label, peak);
+            std::printf("peak_memory_mb_at_start: %.1f\n", startMb);
+        }
         std::fflush(stdout);
     }
     std::system(("rm -rf '" + root + "'").c_str());
+
+    const double merge10k = carvedMergeSeconds(10000);
+    const double merge80k = carvedMergeSeconds(80000);
+    std::printf("carved_merge_80k_vs_10k: %.2f\n", merge80k / merge10k);
+    std::printf("carved_merge_seconds_10k: %.3f\n", merge10k);
+    std::printf("carved_merge_seconds_80k: %.3f\n", merge80k);
     return 0;
 }
