@@ -31,7 +31,7 @@ set(CHATMEND_TEST_ENV
   CHATMEND_BIN_DIR=${CHATMEND_BIN_DIR}
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp
+  TSAN_OPTIONS=halt_on_error=1:ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp
   LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp
 )
 

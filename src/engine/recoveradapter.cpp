@@ -2,6 +2,47 @@
 
 #include <QThread>
 
+// A blocking report hands the worker's records to the GUI thread and back
+// through a semaphore inside Qt Core, which ThreadSanitizer cannot see (Qt is
+// not instrumented). The hand-over is told to it here, at both ends of every
+// report, so that it still sees each real race around the reports.
+#if defined(__SANITIZE_THREAD__)
+#define CHATMEND_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CHATMEND_TSAN 1
+#endif
+#endif
+
+#ifdef CHATMEND_TSAN
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
+namespace {
+
+// The sending side before it emits, the receiving side as it returns.
+void handOver(void* channel)
+{
+#ifdef CHATMEND_TSAN
+    __tsan_release(channel);
+#else
+    (void)channel;
+#endif
+}
+
+// The receiving side as it starts, the sending side after the emit returned.
+void takeOver(void* channel)
+{
+#ifdef CHATMEND_TSAN
+    __tsan_acquire(channel);
+#else
+    (void)channel;
+#endif
+}
+
+}  // namespace
+
 QRecoverCallbackAdapter::QRecoverCallbackAdapter(IRecoverCallback* target, QObject* parent)
     : QObject(parent), target(target)
 {
@@ -26,7 +67,10 @@ void QRecoverCallbackAdapter::DoSize(RecoverType type, unsigned long long size)
 {
     if (!target)
         return;
-    emit this->size(new SizeData{type, size});
+    auto* data = new SizeData{type, size};
+    handOver(this);
+    emit this->size(data);
+    takeOver(this);
 }
 
 void QRecoverCallbackAdapter::DoReceive(RecoverType type, IDataChunk* chunk, unsigned long long index,
@@ -34,7 +78,10 @@ void QRecoverCallbackAdapter::DoReceive(RecoverType type, IDataChunk* chunk, uns
 {
     if (!target)
         return;
-    emit receive(new ReceiveData{type, chunk, index, total});
+    auto* data = new ReceiveData{type, chunk, index, total};
+    handOver(this);
+    emit receive(data);
+    takeOver(this);
 }
 
 void QRecoverCallbackAdapter::Finish()
@@ -46,7 +93,9 @@ void QRecoverCallbackAdapter::Finish()
         delete this;
         return;
     }
+    handOver(this);
     emit end();
+    takeOver(this);
     deleteLater();
 }
 
@@ -58,33 +107,37 @@ void QRecoverCallbackAdapter::OnBegin()
 
 void QRecoverCallbackAdapter::OnEnd()
 {
-    if (!target)
-        return;
-    ++m_delivering;
-    target->OnEnd();
-    --m_delivering;
+    takeOver(this);
+    if (target) {
+        ++m_delivering;
+        target->OnEnd();
+        --m_delivering;
+    }
+    handOver(this);
 }
 
 void QRecoverCallbackAdapter::OnSize(SizeData* data)
 {
+    takeOver(this);
     if (target && data) {
         ++m_delivering;
         target->OnSize(data->type, data->size);
         --m_delivering;
     }
     delete data;
+    handOver(this);
 }
 
 void QRecoverCallbackAdapter::OnReceive(ReceiveData* data)
 {
-    if (!data)
-        return;
-    if (target) {
+    takeOver(this);
+    if (data && target) {
         ++m_delivering;
         target->OnReceive(data->type, data->chunk, data->index, data->total);
         --m_delivering;
     }
     delete data;
+    handOver(this);
 }
 
 void QRecoverCallbackAdapter::OnError(const char* msg)
