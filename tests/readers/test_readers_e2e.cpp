@@ -51,6 +51,22 @@ const CContactChunk* findContact(CContactRecover& r, const std::string& number, 
     return nullptr;
 }
 
+// Carves the backup in folder into the analysis store, then runs both
+// readers over it at once, as the main window does, until both have ended.
+void carveAndRead(const std::string& folder, const std::string& version, CWhatsappRecover& chats,
+                  RecordingCallback& chatReports, CContactRecover& contacts,
+                  RecordingCallback& contactReports)
+{
+    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
+    store->DoFreeAnalysis();
+    store->SetBackup(folder.c_str(), version.c_str());
+    ASSERT_TRUE(store->DoAnalysis());
+    contacts.SetImageSqlite(folder + backupnames::ADDRESS_BOOK_IMAGES);
+    chats.Parse((folder + backupnames::WHATSAPP_CHATS).c_str(), &chatReports);
+    contacts.Parse((folder + backupnames::ADDRESS_BOOK).c_str(), &contactReports);
+    ASSERT_TRUE(testsupport::waitFor([&] { return chatReports.ends && contactReports.ends; }, 60000));
+}
+
 TEST(ReadersEndToEnd, SampleBackupGivesLiveAndDeletedRecords)
 {
     testsupport::TempDir dir;
@@ -59,22 +75,14 @@ TEST(ReadersEndToEnd, SampleBackupGivesLiveAndDeletedRecords)
     std::string folder, error;
     ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &folder, &error)) << error;
 
-    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
-    store->DoFreeAnalysis();
-    store->SetBackup(folder.c_str(), backup.info.productVersion.c_str());
-    ASSERT_TRUE(store->DoAnalysis());
-    ASSERT_GT(store->GetWhatsCount(), 0);
-    ASSERT_GT(store->GetContactsCount(), 0);
     const auto before = snapshotFolder(folder);
-
     CWhatsappRecover chats;
     CContactRecover contacts;
-    contacts.SetImageSqlite(folder + backupnames::ADDRESS_BOOK_IMAGES);
     RecordingCallback chatReports, contactReports;
-    // Both readers at once, as the main window runs them.
-    chats.Parse((folder + backupnames::WHATSAPP_CHATS).c_str(), &chatReports);
-    contacts.Parse((folder + backupnames::ADDRESS_BOOK).c_str(), &contactReports);
-    ASSERT_TRUE(testsupport::waitFor([&] { return chatReports.ends && contactReports.ends; }, 60000));
+    carveAndRead(folder, backup.info.productVersion, chats, chatReports, contacts, contactReports);
+    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
+    ASSERT_GT(store->GetWhatsCount(), 0);
+    ASSERT_GT(store->GetContactsCount(), 0);
 
     // Live chats: Li Wei without the deleted message, Jonas; Carlos is gone.
     const CWhatsappChunk* li = findChat(chats, kLiWei, false, "Are you coming to the dinner on Friday?");
@@ -151,17 +159,11 @@ TEST(ReadersEndToEnd, WriteAheadLogBackupIsLeftAsItWas)
     ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &folder, &error)) << error;
     const std::vector<std::string> before = listingWithHashes(folder);
 
-    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
-    store->DoFreeAnalysis();
-    store->SetBackup(folder.c_str(), backup.info.productVersion.c_str());
-    ASSERT_TRUE(store->DoAnalysis());
     CWhatsappRecover chats;
     CContactRecover contacts;
-    contacts.SetImageSqlite(folder + backupnames::ADDRESS_BOOK_IMAGES);
     RecordingCallback chatReports, contactReports;
-    chats.Parse((folder + backupnames::WHATSAPP_CHATS).c_str(), &chatReports);
-    contacts.Parse((folder + backupnames::ADDRESS_BOOK).c_str(), &contactReports);
-    ASSERT_TRUE(testsupport::waitFor([&] { return chatReports.ends && contactReports.ends; }, 60000));
+    carveAndRead(folder, backup.info.productVersion, chats, chatReports, contacts, contactReports);
+    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
     EXPECT_NE(findChat(chats, kLiWei, false, "Are you coming to the dinner on Friday?"), nullptr);
     EXPECT_NE(findContact(contacts, "4085550100", false), nullptr);
     EXPECT_GT(chats.CalcCount((folder + backupnames::WHATSAPP_CHATS).c_str()), 0u);
