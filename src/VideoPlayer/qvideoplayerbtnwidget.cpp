@@ -110,8 +110,11 @@ void QVideoPlayerBtnWidget::setBtnScreenEnable(bool enable)
 
 void QVideoPlayerBtnWidget::setDialogWindow(bool dialog)
 {
+    // Floating, the bar goes where the window puts it (the bottom of the
+    // screen): no window manager may place it elsewhere.
     if (dialog)
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::X11BypassWindowManagerHint);
     else
         setWindowFlags(Qt::FramelessWindowHint);
     m_dialogWindow = dialog;

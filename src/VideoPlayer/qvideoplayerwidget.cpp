@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 constexpr unsigned kVideoPlayerFlags = 27;
@@ -55,6 +56,9 @@ QVideoPlayerWidget::QVideoPlayerWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(604, 414);
     setPalette(QPalette(QColor(0, 0, 0)));
+    // Floating in full screen, the bar keeps the window's palette (white
+    // text on black) and font.
+    m_playBtnWidget->setAttribute(Qt::WA_WindowPropagation);
     InitPlayer();
     InitConnect();
     setAttribute(Qt::WA_MouseTracking);
@@ -375,7 +379,8 @@ void QVideoPlayerWidget::SlotOnBtnNormal()
         ResizeVideoWindow();
 }
 
-// The window in or out of full screen; the bar floats on its own while full screen.
+// The window in or out of full screen; the bar floats on its own while full
+// screen, along the bottom of the screen, shown while the pointer is there.
 void QVideoPlayerWidget::applyWindowMode(bool fullScreen)
 {
     if (fullScreen)
@@ -383,6 +388,7 @@ void QVideoPlayerWidget::applyWindowMode(bool fullScreen)
     else
         showNormal();
     m_playBtnWidget->setDialogWindow(fullScreen);
+    placeBar();
     m_playBtnWidget->setVisible(!fullScreen);
 }
 
@@ -435,11 +441,21 @@ void QVideoPlayerWidget::mouseMoveEvent(QMouseEvent* event)
     m_playBtnWidget->setVisible(qRound(event->localPos().y()) > height() - m_playBtnWidget->height());
 }
 
+QRect QVideoPlayerWidget::barRect() const
+{
+    const int h = m_playBtnWidget->height();
+    if (!m_playBtnWidget->isWindow())
+        return QRect(0, height() - h, width(), h);
+    // Floating (full screen): the bottom edge of the window's screen, in screen coordinates.
+    const QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : geometry();
+    return QRect(area.left(), area.bottom() + 1 - h, area.width(), h);
+}
+
 void QVideoPlayerWidget::placeBar()
 {
-    // A floating bar (full screen) is a window of its own, placed in screen coordinates by nobody here.
-    if (!m_playBtnWidget->isWindow())
-        m_playBtnWidget->setGeometry(0, height() - m_playBtnWidget->height(), width(), m_playBtnWidget->height());
+    if (m_playBtnWidget->geometry() != barRect())
+        m_playBtnWidget->setGeometry(barRect());
 }
 
 void QVideoPlayerWidget::paintEvent(QPaintEvent* event)
@@ -460,9 +476,7 @@ void QVideoPlayerWidget::resizeEvent(QResizeEvent* event)
     m_playBtnWidget->setFullScreenShown(fullScreen);
     m_playBtnWidget->setVisible(!fullScreen);
     ResizeVideoWindow();
-    if (!m_playBtnWidget->isWindow())
-        m_playBtnWidget->setGeometry(0, height() - m_playBtnWidget->height(), width() - 4,
-                                     m_playBtnWidget->height());
+    placeBar();
 }
 
 void QVideoPlayerWidget::closeEvent(QCloseEvent* event)

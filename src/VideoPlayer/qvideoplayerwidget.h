@@ -78,6 +78,9 @@ private:
     void resetControls();
     void leaveFullScreen();
     void applyWindowMode(bool fullScreen);
+    // Where the control bar goes: along the window's bottom, or while it
+    // floats in full screen, along the bottom of the screen.
+    QRect barRect() const;
     void placeBar();
     static void destroyPlayer();
 

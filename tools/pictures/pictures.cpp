@@ -162,8 +162,8 @@ std::vector<Picture> makeTable()
         button("image/video_play_mute_on_btn.png", 31, 21, dark, Art::Volume),
         button("image/video_play_btn_Full_Screen1.png", 31, 23, dark, Art::FullScreen),
         button("image/video_play_btn_normal.png", 31, 23, dark, Art::Restore),
-        flat("image/video_play_mute_line.png", 81, 4, QColor(90, 90, 96)),
-        flat("image/video_play_mute_line1.png", 81, 4, blue),
+        flat("image/video_play_mute_line.png", 50, 4, QColor(90, 90, 96)),
+        flat("image/video_play_mute_line1.png", 50, 4, blue),
         button("image/video_play_mute_on_btn1.png", 12, 12, QColor(240, 240, 240), Art::Knob),
         // the skinned message dialog of the widget kit
         flat("pic/message_top.png", 400, 30, titleBlue),

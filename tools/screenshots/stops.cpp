@@ -134,15 +134,19 @@ void titleBar(Tour& tour)
 
 void controlBar(Tour& tour)
 {
-    QVideoPlayerBtnWidget bar;
+    // On the player's black, as the window shows it.
+    QWidget holder;
+    holder.setPalette(QPalette(QColor(0, 0, 0)));
+    QVideoPlayerBtnWidget bar(&holder);
     bar.resize(760, bar.height());
+    holder.resize(bar.size());
     bar.setProcessValue(0.4);
     bar.setTimeLabel("00:00:00 / 00:00:00");
-    tour.save("control-bar", &bar);
+    tour.save("control-bar", &holder);
     bar.VideoBeginPlay(true);
     bar.OnBtnMute();
     bar.setBtnScreenEnable(false);
-    tour.save("control-bar-playing-muted", &bar);
+    tour.save("control-bar-playing-muted", &holder);
 }
 
 void pictureViewers(Tour& tour)
