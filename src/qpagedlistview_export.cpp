@@ -45,14 +45,21 @@ bool anyChecked(IRecoverBase* recover)
     return false;
 }
 
-// The name with the filter's first extension added, unless it already ends
-// in one of the filter's extensions (Qt's own dialog adds none).
-QString withFilterExtension(const QString& path, const QString& filter)
+// The extensions of a filter such as "xml files (*.xml)", dots included.
+QStringList filterExtensions(const QString& filter)
 {
     QStringList extensions;
     QRegularExpressionMatchIterator it = QRegularExpression("\\*(\\.[A-Za-z0-9]+)").globalMatch(filter);
     while (it.hasNext())
         extensions << it.next().captured(1);
+    return extensions;
+}
+
+// The name with the filter's first extension added, unless it already ends
+// in one of the filter's extensions (Qt's own dialog adds none).
+QString withFilterExtension(const QString& path, const QString& filter)
+{
+    const QStringList extensions = filterExtensions(filter);
     for (const QString& extension : extensions)
         if (path.endsWith(extension, Qt::CaseInsensitive))
             return path;
@@ -65,6 +72,13 @@ QString askExportFile(QWidget* parent, const char* filter)
     const QString start = QString("%1/%2").arg(QDir::tempPath()).arg("/Corvane Chatmend Files");
     QFileDialog dialog(parent, "Save File", start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without extension gets the filter's before the dialog asks
+    // whether to replace an existing file, so the question is about that file.
+    auto suffixOf = [&dialog](const QString& chosen) {
+        dialog.setDefaultSuffix(filterExtensions(chosen).value(0).mid(1));
+    };
+    suffixOf(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixOf);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString chosen = dialog.selectedFiles().first();

@@ -69,8 +69,11 @@ ExportRun exportTo(QBasePagedView& page, const QString& path, const QString& fil
         run.filters = files->nameFilters();
         if (whileOpen)
             whileOpen();
-        if (!filter.isEmpty())
+        if (!filter.isEmpty()) {
+            // As the dialog does when the user picks a filter.
             files->selectNameFilter(filter);
+            emit files->filterSelected(filter);
+        }
         files->selectFile(path);
         after = std::make_unique<guitest::ModalCloser>(recordMessage);
         dialog->accept();  // QFileDialog's own accept, through the public base
