@@ -95,4 +95,22 @@ bool textureFits(const TextureSize& texture, int imageWidth, int imageHeight, in
     return width == imageWidth && height == imageHeight && stride <= texture.powerWidth * 4;
 }
 
+TextureSize yuvTextureSizeFor(int width, int height, const int strides[3])
+{
+    TextureSize t;
+    const int widest = std::max(strides[0], 2 * std::max(strides[1], strides[2]));
+    t.powerWidth = std::max(powerOfTwoAtLeast(widest), kMinTextureSide);
+    t.powerHeight = std::max(powerOfTwoAtLeast(height), kMinTextureSide);
+    t.widthScale = float(width) / float(t.powerWidth);
+    t.heightScale = float(height) / float(t.powerHeight);
+    return t;
+}
+
+bool yuvTextureFits(const TextureSize& texture, int imageWidth, int imageHeight, int width, int height,
+                    const int strides[3])
+{
+    return width == imageWidth && height == imageHeight && strides[0] <= texture.powerWidth &&
+           strides[1] <= texture.powerWidth / 2 && strides[2] <= texture.powerWidth / 2;
+}
+
 }  // namespace videolayout

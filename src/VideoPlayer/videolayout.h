@@ -45,4 +45,11 @@ TextureSize textureSizeFor(int width, int height, int stride);
 // a new frame without being allocated again.
 bool textureFits(const TextureSize& texture, int imageWidth, int imageHeight, int width, int height, int stride);
 
+// The three plane textures of a YUV 4:2:0 frame: the Y texture powerWidth x
+// powerHeight, covering the widest of the Y stride and twice the U and V
+// strides; the U and V textures are half as wide and half as high.
+TextureSize yuvTextureSizeFor(int width, int height, const int strides[3]);
+bool yuvTextureFits(const TextureSize& texture, int imageWidth, int imageHeight, int width, int height,
+                    const int strides[3]);
+
 }  // namespace videolayout

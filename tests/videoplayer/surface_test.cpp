@@ -111,3 +111,74 @@ TEST(VideoSurface, TextureIsReusedUntilTheSizeChanges)
     ASSERT_TRUE(show(100, 60, Qt::red));  // after a null frame the texture is made again
     EXPECT_EQ(s.surface.allocationCount(), 3);
 }
+
+namespace {
+
+// A w x h YUV 4:2:0 frame in limited-range BT.601: each column band takes
+// the colour of its share of `bands`, rows padded to the strides.
+struct YuvFrame {
+    YuvFrame(int w, int h, const std::vector<QColor>& bands, const unsigned pads[3] = nullptr)
+        : width(w), height(h)
+    {
+        const int cw = w / 2, ch = h / 2;
+        strides[0] = unsigned(w) + (pads ? pads[0] : 0);
+        strides[1] = unsigned(cw) + (pads ? pads[1] : 0);
+        strides[2] = unsigned(cw) + (pads ? pads[2] : 0);
+        for (int i = 0; i < 3; ++i)
+            bytes[i].assign(size_t(strides[i]) * (i == 0 ? h : ch), 0x10);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QColor c = bands[size_t(x * int(bands.size()) / w)];
+                const double r = c.red(), g = c.green(), b = c.blue();
+                bytes[0][size_t(y) * strides[0] + x] = uchar(qRound(16 + 0.257 * r + 0.504 * g + 0.098 * b));
+                if (y % 2 == 0 && x % 2 == 0) {
+                    bytes[1][size_t(y / 2) * strides[1] + x / 2] = uchar(qRound(128 - 0.148 * r - 0.291 * g + 0.439 * b));
+                    bytes[2][size_t(y / 2) * strides[2] + x / 2] = uchar(qRound(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+                }
+            }
+        for (int i = 0; i < 3; ++i)
+            planes[i] = bytes[i].data();
+    }
+    int width, height;
+    std::vector<unsigned char> bytes[3];
+    unsigned char* planes[3];
+    unsigned strides[3];
+};
+
+}  // namespace
+
+// The planes are converted with BT.601: four bands of known colour come back
+// as those colours, each at its place.
+TEST(VideoSurface, YuvFrameIsDrawnInItsColours)
+{
+    ShownSurface s;
+    const std::vector<QColor> bands = {QColor(200, 40, 30), QColor(40, 180, 60), QColor(30, 60, 200), QColor(230, 230, 230)};
+    const unsigned pads[3] = {16, 8, 24};
+    YuvFrame frame(64, 48, bands, pads);
+    std::thread poster([&] { s.surface.showYUVImage(frame.planes, 64, 48, frame.strides); });
+    poster.join();
+    frame.bytes[0].assign(frame.bytes[0].size(), 0);  // copied before the call returned
+    auto probe = [&](int band) { return s.surface.grabFramebuffer().pixelColor(160 * band / 4 + 20, 60); };
+    ASSERT_TRUE(testsupport::waitFor([&] { return guitest::sameColour(probe(0), bands[0], 6); }))
+        << probe(0).name().toStdString();
+    for (int band = 1; band < 4; ++band)
+        EXPECT_TRUE(guitest::sameColour(probe(band), bands[band], 6)) << band << " " << probe(band).name().toStdString();
+    // Y stride 80 and chroma strides 40 and 56: the widest need is 112 samples.
+    EXPECT_EQ(s.surface.textureSize().powerWidth, 128);
+    EXPECT_EQ(s.surface.textureSize().powerHeight, 128);
+}
+
+TEST(VideoSurface, YuvAndBgraFramesTakeTurns)
+{
+    ShownSurface s;
+    YuvFrame green(32, 32, {QColor(40, 180, 60)});
+    s.surface.showYUVImage(green.planes, 32, 32, green.strides);
+    ASSERT_TRUE(testsupport::waitFor([&] { return guitest::sameColour(s.centre(), QColor(40, 180, 60), 6); }));
+    auto red = flatFrame(32, 32, 128, QColor(200, 40, 30));
+    s.surface.showImage(red.data(), 32, 32, 128);
+    ASSERT_TRUE(testsupport::waitFor([&] { return guitest::sameColour(s.centre(), QColor(200, 40, 30), 3); }));
+    s.surface.showYUVImage(green.planes, 32, 32, green.strides);
+    ASSERT_TRUE(testsupport::waitFor([&] { return guitest::sameColour(s.centre(), QColor(40, 180, 60), 6); }));
+    s.surface.showYUVImage(nullptr, 32, 32, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return guitest::sameColour(s.centre(), Qt::black, 3); }));
+}

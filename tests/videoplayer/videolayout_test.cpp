@@ -109,3 +109,30 @@ TEST(VideoLayout, TextureSizesAndScales)
     EXPECT_FALSE(textureFits(t, 640, 360, 640, 360, 4100));   // a stride past the texture
     EXPECT_FALSE(textureFits(t, 0, 0, 640, 360, 2560));       // after a null frame
 }
+
+TEST(VideoLayout, YuvPlaneTextureSizes)
+{
+    struct Case { int w, h, sy, su, sv, pw, ph; };
+    const Case cases[] = {
+        {640, 360, 640, 320, 320, 1024, 512},
+        {100, 50, 100, 50, 50, 128, 128},   // the floor of 128
+        {320, 240, 320, 200, 160, 512, 256},  // a wide chroma stride counts twice
+        {256, 144, 288, 128, 128, 512, 256},  // a padded luma stride
+    };
+    for (const Case& c : cases) {
+        const int strides[3] = {c.sy, c.su, c.sv};
+        const TextureSize t = yuvTextureSizeFor(c.w, c.h, strides);
+        EXPECT_EQ(t.powerWidth, c.pw) << c.w;
+        EXPECT_EQ(t.powerHeight, c.ph) << c.w;
+        EXPECT_FLOAT_EQ(t.widthScale, float(c.w) / c.pw);
+        EXPECT_FLOAT_EQ(t.heightScale, float(c.h) / c.ph);
+    }
+    const int strides[3] = {640, 320, 320};
+    const TextureSize t = yuvTextureSizeFor(640, 360, strides);
+    EXPECT_TRUE(yuvTextureFits(t, 640, 360, 640, 360, strides));
+    const int wideLuma[3] = {1100, 320, 320};
+    const int wideChroma[3] = {640, 320, 600};
+    EXPECT_FALSE(yuvTextureFits(t, 640, 360, 640, 360, wideLuma));
+    EXPECT_FALSE(yuvTextureFits(t, 640, 360, 640, 360, wideChroma));
+    EXPECT_FALSE(yuvTextureFits(t, 640, 360, 640, 480, strides));
+}
