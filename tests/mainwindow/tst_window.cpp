@@ -1,0 +1,147 @@
+// The main window's frame: where main places it, where the loose controls
+// stand, its menu, and the clean-up of the contact-photo folder on close.
+
+#include "aboutdialog.h"
+#include "contactinfowidget.h"
+#include "guitest.h"
+#include "izelutil.h"
+#include "pagesettings.h"
+#include "windowrig.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using windowtest::WindowRig;
+
+TEST(WindowPlace, CentredAcrossAndFiftyPixelsAbove)
+{
+    const struct {
+        QSize desktop;
+        QPoint at;
+    } cases[] = {
+        {{1440, 900}, {220, 75}}, {{1366, 768}, {183, 9}}, {{1024, 600}, {12, -75}},
+        {{1025, 600}, {12, -75}}, {{1024, 599}, {12, -75}}, {{1000, 650}, {0, -50}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MainWindow::startPosition(c.desktop, QSize(1000, 650)), c.at)
+            << c.desktop.width() << "x" << c.desktop.height();
+}
+
+TEST(Window, LooseControlsFollowTheWidth)
+{
+    WindowRig rig;
+    ASSERT_TRUE(rig.open());
+    MainWindow& w = rig.w();
+    EXPECT_EQ(w.minimumSize(), QSize(1000, 550));
+    w.resize(1000, 650);
+    QCoreApplication::processEvents();
+    const int top = w.m_centralWidget->y();
+    EXPECT_EQ(top, w.menuBar()->height()) << "the bands start below the menu bar";
+    EXPECT_EQ(w.m_labiOSInfo->pos(), QPoint(1000 - 40 - w.m_labiOSInfo->width(), 77));
+    EXPECT_EQ(w.m_labHelpLink->pos(), QPoint(750, top + 77));
+    EXPECT_EQ(w.m_labHelpIcon->pos(), QPoint(730, top + 82));
+    EXPECT_EQ(w.m_comboBox->pos(), QPoint(710, 75));
+    EXPECT_EQ(w.m_labwait->pos(), QPoint(642, 78));
+    EXPECT_EQ(w.m_labstatu->pos(), QPoint(20, 81));
+    EXPECT_EQ(w.m_navigationBar->height(), 72);
+    w.resize(1200, 650);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.m_labiOSInfo->pos(), QPoint(1200 - 40 - w.m_labiOSInfo->width(), 77));
+    EXPECT_EQ(w.m_comboBox->pos(), QPoint(910, 75));
+    EXPECT_EQ(w.m_labstatu->pos(), QPoint(20, 81));
+    w.resize(600, 300);
+    EXPECT_EQ(w.size(), QSize(1000, 550));
+}
+
+TEST(Window, MenuOpensAboutHomeAndHelp)
+{
+    WindowRig rig;
+    ASSERT_TRUE(rig.open());
+    MainWindow& w = rig.w();
+    const QList<QAction*> menus = w.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), QString("&Menu"));
+    const QList<QAction*> items = menus[0]->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QString(" About"));
+    EXPECT_EQ(items[1]->text(), QString(" Home"));
+    EXPECT_EQ(items[2]->text(), QString(" Help"));
+
+    bool about = false;
+    guitest::ModalCloser closer([&](QDialog* d) { about = qobject_cast<AboutDialog*>(d) != nullptr; });
+    items[0]->trigger();
+    EXPECT_TRUE(closer.seen());
+    EXPECT_TRUE(about);
+
+    guitest::UrlRecorder urls;
+    items[1]->trigger();
+    items[2]->trigger();
+    ASSERT_EQ(urls.urls().size(), 2);
+    EXPECT_EQ(urls.urls()[0], QUrl(pagesettings::kHomePage));
+    const QString help = QIZelUtil::getResourcePath() + "/Free Chatmend(Mac)-Zel/index.html";
+    EXPECT_TRUE(urls.urls()[1].isLocalFile());
+    EXPECT_EQ(urls.urls()[1].toLocalFile(), help);
+    EXPECT_TRUE(QFile::exists(help));
+}
+
+// A path with "#" or "?" stays one local path in the help URL.
+TEST(Window, HelpUrlKeepsThePathWhole)
+{
+    const QString path = "/opt/Chat#mend?/Resources/Free Chatmend(Mac)-Zel/index.html";
+    EXPECT_EQ(QUrl::fromLocalFile(path).toLocalFile(), path);
+    EXPECT_NE(QUrl(QString("file:///%1").arg(path), QUrl::TolerantMode).toLocalFile(), path)
+        << "the text form loses everything after the #";
+}
+
+bool write(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+TEST(Window, CloseEmptiesThePhotoFolderOfFilesOnly)
+{
+    WindowRig rig;
+    ASSERT_TRUE(rig.open());
+    const QString folder = contactPhotoFolder();
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    for (const char* name : {"/Anna 4085550100", "/Li Wei 139", "/.hidden", "/sub/inner"})
+        ASSERT_TRUE(write(folder + name)) << name;
+    const QString outside = rig.home().qpath() + "/outside";
+    ASSERT_TRUE(write(outside));
+    ASSERT_EQ(::symlink(outside.toUtf8().constData(), (folder + "/link").toUtf8().constData()), 0);
+    rig.close();
+    EXPECT_FALSE(QFile::exists(folder + "/Anna 4085550100"));
+    EXPECT_FALSE(QFile::exists(folder + "/Li Wei 139"));
+    EXPECT_FALSE(QFileInfo(folder + "/link").isSymLink()) << "the link goes";
+    EXPECT_TRUE(QFile::exists(outside)) << "what it pointed at stays";
+    EXPECT_TRUE(QFile::exists(folder + "/.hidden"));
+    EXPECT_TRUE(QFile::exists(folder + "/sub/inner"));
+}
+
+// Ruling: a link in the photo folder's place is left alone.
+TEST(Window, CloseLeavesAPhotoFolderThatIsALink)
+{
+    testsupport::TempDir elsewhere;
+    ASSERT_TRUE(write(elsewhere.qpath() + "/precious"));
+    WindowRig rig;
+    ASSERT_TRUE(rig.open());
+    const QString folder = contactPhotoFolder();
+    QDir().mkpath(QFileInfo(folder).path());
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), folder.toUtf8().constData()), 0);
+    rig.close();
+    EXPECT_TRUE(QFile::exists(elsewhere.qpath() + "/precious"));
+}
+
+}  // namespace
