@@ -1,0 +1,219 @@
+// The whole program over the backups on the computer, offscreen: the real
+// window, record pages, chat view and writers, with HOME pointing at backups
+// made by the fixture builder (a good one, an encrypted one, one of an
+// unknown model). The user's road from the list to an export of each kind
+// and back to the start.
+
+#include "guitest.h"
+#include "mediawidget.h"
+#include "messagedialog.h"
+#include "qcheckheaderview.h"
+#include "contactinfowidget.h"
+#include "qflowviewerwidget.h"
+#include "qpagedflowviewerwidget.h"
+#include "qpagedlistview.h"
+#include "windowrig.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using windowtest::WindowRig;
+
+const std::string kGood = "0123456789abcdef0123456789abcdef01234567";
+
+// Answers the save dialog with path under the filter that names its suffix.
+guitest::ModalCloser saveAs(const QString& path, bool* saw)
+{
+    return guitest::ModalCloser(nullptr, [path, saw](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        *saw = dialog != nullptr;
+        if (!dialog) {
+            d->reject();
+            return;
+        }
+        const QString suffix = QFileInfo(path).suffix();
+        for (const QString& filter : dialog->nameFilters())
+            if (filter.contains("*." + suffix))
+                dialog->selectNameFilter(filter);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
+    });
+}
+
+int redRows(QTableView* table)
+{
+    int red = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color() == Qt::red)
+            ++red;
+    return red;
+}
+
+// Clicks the row as the user does.
+void clickRow(QTableView* table, int row)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCoreApplication::processEvents();
+}
+
+// The media kinds the bubbles of the chat in row show once drawn.
+std::set<int> mediaKinds(QWhatsappPagedView* page, int row)
+{
+    clickRow(page->m_table, row);
+    QFlowViewerWidget* column = page->flowViewer()->flowView();
+    column->grab();
+    std::set<int> kinds;
+    for (MediaWidget* item : column->findChildren<MediaWidget*>())
+        kinds.insert(item->type());
+    return kinds;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixtures::Backup good = fixtures::sampleBackup();
+        good.info.uniqueIdentifier = kGood;
+        good.info.deviceName = "Anna's iPhone";
+        ASSERT_TRUE(rig.add(good, &goodFolder));
+        fixtures::Backup locked = windowtest::smallBackup("Locked Phone", "1111111111111111111111111111111111111111");
+        locked.description.encrypted = true;
+        ASSERT_TRUE(rig.add(locked));
+        fixtures::Backup odd = windowtest::smallBackup("Odd Phone", "2222222222222222222222222222222222222222");
+        odd.info.productType = "Watch9,9";
+        ASSERT_TRUE(rig.add(odd));
+        ASSERT_TRUE(rig.open());
+    }
+
+    MainWindow& w() { return rig.w(); }
+
+    // Exports the shown page to file; true when the file was written.
+    bool exportTo(const QString& file)
+    {
+        bool saw = false;
+        guitest::ModalCloser closer = saveAs(file, &saw);
+        QTest::mouseClick(w().m_btnExport, Qt::LeftButton);
+        return closer.seen() && saw && QFileInfo(file).size() > 0;
+    }
+
+    WindowRig rig;
+    std::string goodFolder;
+    guitest::UrlRecorder urls;  // the export opens its folder
+};
+
+TEST_F(EndToEnd, FromTheListThroughEveryPageToEachExportAndBack)
+{
+    // The list.
+    QComboBox* list = w().m_comboBox;
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(rig.entryOf("Anna's iPhone")), QString("Anna's iPhone's iPhone 5   2014-05-13 16:53:20"));
+    EXPECT_EQ(list->itemText(rig.entryOf("Odd Phone")),
+              QString("Odd Phone's Unable to identify the device!   2014-05-13 16:53:20"));
+
+    // The encrypted backup is refused.
+    QString notice;
+    {
+        guitest::ModalCloser closer([&](QDialog* d) {
+            if (auto* box = qobject_cast<MessageDialog*>(d))
+                notice = box->noticeLabel()->text();
+        });
+        rig.pick(rig.entryOf("Locked Phone"));
+        ASSERT_TRUE(closer.seen());
+    }
+    EXPECT_EQ(notice, QString("The backup file is password protected,please unlock it first."));
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_EQ(list->currentIndex(), 0);
+
+    // The good one: chats, the carved ones in red.
+    rig.pick(rig.entryOf("Anna's iPhone"));
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(rig.page(), "chats");
+    QWhatsappPagedView* chats = w().m_whatsAppwidget;
+    ASSERT_GE(chats->getItemCounts(), 3);
+    EXPECT_GE(redRows(chats->m_table), 1) << "a carved chat";
+    EXPECT_LT(redRows(chats->m_table), chats->getItemCounts()) << "live chats in black";
+
+    // A chat as bubbles with a photo, a video and a voice message.
+    std::set<int> kinds;
+    for (int row = 0; row < chats->getItemCounts() && kinds.size() < 3; ++row) {
+        const std::set<int> shown = mediaKinds(chats, row);
+        if (shown.size() > kinds.size())
+            kinds = shown;
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3}));
+    EXPECT_GT(chats->flowViewer()->GetItemCount(), 3);
+
+    // Contacts and the card.
+    QTest::mouseClick(w().m_btnContact, Qt::LeftButton);
+    ASSERT_EQ(rig.page(), "contacts");
+    QContactPagedView* contacts = w().m_Contactwidget;
+    ASSERT_GE(contacts->getItemCounts(), 2);
+    clickRow(contacts->m_table, 0);
+    EXPECT_FALSE(contacts->infoWidget()->m_labPhone->text().isEmpty());
+    EXPECT_FALSE(contacts->infoWidget()->m_labEmail->text().isEmpty());
+    EXPECT_GE(redRows(contacts->m_table), 1) << "a carved contact";
+
+    // The questions page.
+    QTest::mouseClick(w().m_btnTips, Qt::LeftButton);
+    EXPECT_EQ(rig.page(), "questions");
+    EXPECT_FALSE(w().m_labHelpLink->isHidden());
+
+    // Export with nothing checked, then each format.
+    QTest::mouseClick(w().m_btnContact, Qt::LeftButton);
+    QString refusal;
+    {
+        guitest::ModalCloser closer([&](QDialog* d) {
+            if (auto* box = qobject_cast<MessageDialog*>(d))
+                refusal = box->m_labMeg->text();
+        });
+        QTest::mouseClick(w().m_btnExport, Qt::LeftButton);
+        ASSERT_TRUE(closer.seen());
+    }
+    EXPECT_EQ(refusal, QString("No data to recover! Please select the item(s) you want to recover!"));
+
+    testsupport::TempDir out;
+    emit contacts->header()->checkChange(true);
+    for (const char* name : {"contacts.xls", "contacts.xml", "contacts.txt", "contacts.vcf"})
+        EXPECT_TRUE(exportTo(out.qpath() + "/" + name)) << name;
+    QTest::mouseClick(w().m_btnChat, Qt::LeftButton);
+    ASSERT_EQ(rig.page(), "chats");
+    emit chats->header()->checkChange(true);
+    for (const char* name : {"chats.xls", "chats.xml", "chats.txt"})
+        EXPECT_TRUE(exportTo(out.qpath() + "/" + name)) << name;
+    EXPECT_TRUE(QFileInfo(out.qpath() + "/Corvane Chatmend Media").isDir());
+    EXPECT_GE(QDir(out.qpath() + "/Corvane Chatmend Media").entryList(QDir::Files).size(), 3);
+
+    // Read back by tools nobody here wrote.
+    const std::string dir = out.path();
+    EXPECT_EQ(testsupport::runCommand("xmllint --noout '" + dir + "/contacts.xml' '" + dir + "/chats.xml'"), 0);
+    EXPECT_EQ(testsupport::runCommand(std::string(testsupport::debianPython()) +
+                                      " -c \"import sys,xlrd; [xlrd.open_workbook(f) for f in sys.argv[1:]]\" '" + dir +
+                                      "/contacts.xls' '" + dir + "/chats.xls'"),
+              0);
+    EXPECT_EQ(testsupport::runCommand(std::string(testsupport::debianPython()) +
+                                      " -c \"import sys,vobject; assert len(list(vobject.readComponents(open(sys.argv[1]).read())))>0\" '" +
+                                      dir + "/contacts.vcf'"),
+              0);
+    std::string text;
+    testsupport::runCommand("cat '" + dir + "/chats.txt'", &text);
+    EXPECT_NE(text.find("Are you coming to the dinner on Friday?"), std::string::npos);
+
+    // Back to the start, then close.
+    rig.pick(0);
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_TRUE(w().m_btnExport->isHidden());
+    rig.close();
+}
+
+}  // namespace
