@@ -1,0 +1,191 @@
+// The device road of the whole program, offscreen: the real window over the
+// real device layer (libimobiledevice) and the backup library's stand-in,
+// against the emulator of usbmuxd, lockdownd and the backup service. The
+// emulated device uploads a fixture backup, holding at 40 % until the test
+// lets it go on.
+
+#include "backupdevice.h"
+#include "cdevicebackupuselib.h"
+#include "devemu.h"
+#include "izelutil.h"
+#include "processbar.h"
+#include "windowrig.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using devemu::BackupDevice;
+using plist::Value;
+using windowtest::WindowRig;
+
+const std::string kUdid = "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00";
+
+// The files of a backup folder by relative path.
+std::map<std::string, std::string> filesOf(const QString& folder)
+{
+    std::map<std::string, std::string> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files[QDir(folder).relativeFilePath(file.fileName()).toStdString()] = file.readAll().toStdString();
+    }
+    return files;
+}
+
+// Lets the device's script go on past 40 %.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+std::string upload(const std::map<std::string, std::string>& files, Value* moves)
+{
+    std::string stream;
+    for (const auto& file : files) {
+        stream += BackupDevice::uploadFile("HomeDomain-" + file.first, kUdid + "/Snapshot/" + file.first, file.second);
+        moves->set(kUdid + "/Snapshot/" + file.first, Value::string(kUdid + "/" + file.first));
+    }
+    return stream;
+}
+
+// The device's side of one backup: the description files at 40 %, then,
+// once the gate opens, the databases and the rest, and success.
+void backupScript(int fd, std::map<std::string, std::string> content, Gate* gate)
+{
+    BackupDevice d(fd);
+    std::string request;
+    if (!d.handshake() || !d.receiveRequest(&request) || request != "Backup")
+        return;
+    int code = 0;
+    d.send(BackupDevice::message("DLMessageCreateDirectory", Value::string(kUdid + "/Snapshot")));
+    d.receiveStatus(&code);
+    content.erase("Info.plist");  // the client writes its own
+    std::map<std::string, std::string> first{{"Manifest.plist", content["Manifest.plist"]}};
+    content.erase("Manifest.plist");
+    Value moves = Value::dictionary();
+    const std::string early = upload(first, &moves);
+    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(40.0)));
+    d.sendRaw(early + BackupDevice::uint32(0));
+    if (!d.receiveStatus(&code))
+        return;
+    gate->wait();
+    const std::string rest = upload(content, &moves);
+    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(90.0)));
+    d.sendRaw(rest + BackupDevice::uint32(0));
+    d.receiveStatus(&code);
+    d.send(BackupDevice::message("DLMessageMoveItems", moves));
+    d.receiveStatus(&code);
+    d.send(BackupDevice::message("DLMessageRemoveItems", BackupDevice::strings({kUdid + "/Snapshot"})));
+    d.receiveStatus(&code);
+    Value result = Value::dictionary();
+    result.set("ErrorCode", Value::integer(0));
+    d.send(BackupDevice::message("DLMessageProcessMessage", result));
+    Value disconnect;
+    d.receive(&disconnect);
+}
+
+class DeviceEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixtures::writeBackup(staging.path(), windowtest::smallBackup("Ann's iPhone", kUdid)));
+        content = filesOf(QString::fromStdString(staging.path() + "/" + kUdid));
+        ASSERT_FALSE(content.empty());
+        ASSERT_TRUE(emu.start());
+        emu.exportAddress();
+        emu.addDevice(kUdid);
+        emu.setValue(kUdid, "DeviceName", Value::string("Ann's iPhone"));
+        emu.setService(kUdid, "com.apple.mobilebackup2", [this](int fd) { backupScript(fd, content, &gate); });
+        ASSERT_TRUE(rig.open());
+    }
+    void TearDown() override
+    {
+        gate.open();
+        rig.close();
+    }
+
+    MainWindow& w() { return rig.w(); }
+    ProcessBar* bar() { return w().m_ConnectWidget->m_processBar; }
+
+    // Plugs the device in and waits for the connecting page to show 40 %.
+    bool plugAndWaitForProgress()
+    {
+        emu.attach(kUdid);
+        return testsupport::waitFor([&] { return w().m_sourceMode == 1; }, 30000) &&
+               testsupport::waitFor([&] { return bar()->fillWidth() > 0; }, 60000);
+    }
+
+    testsupport::TempDir staging;
+    std::map<std::string, std::string> content;
+    devemu::Emulator emu;
+    Gate gate;
+    WindowRig rig;
+};
+
+TEST_F(DeviceEndToEnd, PlugInBackupAndResults)
+{
+    ASSERT_TRUE(plugAndWaitForProgress());
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_TRUE(bar()->isVisibleTo(w().m_ConnectWidget));
+    EXPECT_NEAR(bar()->fillWidth(), bar()->width() * 0.4, 1);
+    EXPECT_TRUE(w().m_comboBox->isHidden());
+
+    gate.open();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w().m_lastDeviceState == BACKUP_OVER; }, 60000));
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(rig.page(), "chats");
+    EXPECT_GE(w().m_whatsAppwidget->getItemCounts(), 1);
+    const std::string kept = rig.root() + "Corvane_" + kUdid;
+    EXPECT_EQ(QIZelUtil::s_BackupPath.toStdString(), kept);
+    EXPECT_EQ(QIZelUtil::s_backupID.toStdString(), kUdid);
+    EXPECT_TRUE(w().m_labiOSInfo->text().startsWith("Name: Ann's iPhone's iPhone 5   WhatsAppID:+1 555 0100"));
+    w().OnBtnContact();
+    EXPECT_EQ(rig.page(), "contacts");
+    EXPECT_FALSE(w().m_labiOSInfo->isHidden());
+}
+
+TEST_F(DeviceEndToEnd, UnplugMidBackup)
+{
+    ASSERT_TRUE(plugAndWaitForProgress());
+    emu.detach(kUdid);
+    ASSERT_TRUE(testsupport::waitFor([&] { return w().m_sourceMode == -1; }, 30000));
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_FALSE(bar()->isVisibleTo(w().m_ConnectWidget));
+    EXPECT_FALSE(w().m_comboBox->isHidden());
+    EXPECT_FALSE(w().m_backupPollTimer->isActive());
+    ASSERT_TRUE(testsupport::waitFor([] { return !g_DeviceBackup.IsBackuping(); }, 60000));
+    gate.open();
+    QTest::qWait(3 * MainWindow::kBackupPollMs);
+    EXPECT_EQ(w().m_lastDeviceState, DIS_CONNECT);
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.root() + kUdid + "_user")));
+}
+
+}  // namespace
