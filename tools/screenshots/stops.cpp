@@ -204,6 +204,8 @@ void player(Tour& tour)
 
 }  // namespace
 
+void mainWindow(Tour& tour);  // windowstops.cpp
+
 const std::vector<Stop>& stops()
 {
     static const std::vector<Stop> table = {
@@ -217,6 +219,7 @@ const std::vector<Stop>& stops()
         {"control bar", controlBar},
         {"picture viewers", pictureViewers},
         {"video player", player},
+        {"main window", mainWindow},
     };
     return table;
 }
