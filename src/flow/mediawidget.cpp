@@ -6,6 +6,7 @@
 #include "qimagewidget.h"
 #include "qvideoplayerwidget.h"
 #include "runfolder.h"
+#include "sha1.h"
 #include "skinpath.h"
 
 #include <QAction>
@@ -42,22 +43,6 @@ uint32_t readLe32(const unsigned char* bytes)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-// The picture of a BMP image from the media layer, when its pixel data are
-// exactly width x height 4-byte pixels inside the bytes it came with.
-std::unique_ptr<QImage> thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width, unsigned height)
-{
-    if (!bmp || width == 0 || height == 0 || size < unsigned(kBmpHeader))
-        return nullptr;
-    const uint64_t expected = uint64_t(width) * height * 4;
-    const uint32_t count = readLe32(bmp + kBmpPixelCountOffset);
-    if (count != expected || size - kBmpHeader < count)
-        return nullptr;
-    auto image = std::make_unique<QImage>(int(width), int(height), QImage::Format_RGB32);
-    const unsigned char* row = bmp + kBmpHeader;
-    for (unsigned y = 0; y < height; ++y, row += width * 4)
-        std::memcpy(image->scanLine(int(y)), row, width * 4);
-    return image;
-}
 }  // namespace
 
 MediaWidget::MediaWidget(QWidget* parent) : QWidget(parent)
@@ -95,6 +80,28 @@ QRect MediaWidget::fitRect(QSize picture, QSize item)
     return QRect(1 + (A - d) / 2, 1, d, B);
 }
 
+std::unique_ptr<QImage> MediaWidget::thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width, unsigned height)
+{
+    if (!bmp || width == 0 || height == 0 || size < unsigned(kBmpHeader))
+        return nullptr;
+    const uint64_t expected = uint64_t(width) * height * 4;
+    const uint32_t count = readLe32(bmp + kBmpPixelCountOffset);
+    if (count != expected || size - kBmpHeader < count)
+        return nullptr;
+    auto image = std::make_unique<QImage>(int(width), int(height), QImage::Format_RGB32);
+    const unsigned char* row = bmp + kBmpHeader;
+    for (unsigned y = 0; y < height; ++y, row += width * 4)
+        std::memcpy(image->scanLine(int(y)), row, width * 4);
+    return image;
+}
+QString MediaWidget::checkedSuffix(const QString& suffix)
+{
+    // The suffix ends file names this item writes: only a dot and what the
+    // shared attachment rule accepts, so it cannot name another folder.
+    const std::string rule = backupnames::attachmentSuffix("a" + suffix.toStdString());
+    return !rule.empty() && suffix == "." + QString::fromStdString(rule) ? suffix : QString();
+}
+
 QString MediaWidget::timeText(unsigned long long microseconds)
 {
     const unsigned long long minutes = (microseconds / 60000000ULL) % 60;
@@ -104,7 +111,7 @@ QString MediaWidget::timeText(unsigned long long microseconds)
 
 void MediaWidget::setContent(int type, std::string name, QString suffix)
 {
-    m_suffix = suffix;
+    m_suffix = checkedSuffix(suffix);
     m_type = type;
     m_filePath = QIZelUtil::s_BackupPath + QString::fromStdString(name);
     m_filePath.replace("//", "/");

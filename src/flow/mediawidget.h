@@ -32,12 +32,19 @@ public:
     // The rectangle a picture of the given size is drawn into when fitted,
     // centred, into an item of the given size (one pixel of margin).
     static QRect fitRect(QSize picture, QSize item);
+    // The picture of a BMP image from the media layer (size bytes), when its
+    // pixel data are exactly width x height 4-byte pixels within those bytes.
+    static std::unique_ptr<QImage> thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width,
+                                                    unsigned height);
+    // suffix when it is a dot and 1 to 8 letters or digits, else "".
+    static QString checkedSuffix(const QString& suffix);
     // "mm:ss" of a time in microseconds; hours are dropped.
     static QString timeText(unsigned long long microseconds);
 
     // Read-only views for callers and tests.
     int type() const { return m_type; }
     QString filePath() const { return m_filePath; }
+    QString suffix() const { return m_suffix; }
     QString picturePath() const { return m_picturePath; }
     const QImage* thumbnail() const { return m_thumbnail.get(); }
     unsigned long long thumbnailSeconds() const { return m_thumbnailSeconds; }
