@@ -1,0 +1,95 @@
+// A chat with clips made by the media generator, on the real media layer:
+// the video item's thumbnail is the clip's picture, and a press opens the
+// player window, which plays it; a voice item plays its clip to the end.
+#include "flowtest.h"
+#include "guitest.h"
+#include "mediagen.h"
+#include "mediawidget.h"
+#include "qflowviewerwidget.h"
+#include "qflowwidget.h"
+#include "qvideoplayerwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QTest>
+
+using testsupport::waitFor;
+
+namespace {
+
+// The media item of the bubble at index, once the column has painted it.
+MediaWidget* shownMedia(QFlowViewerWidget& column, int index)
+{
+    MediaWidget* media = nullptr;
+    waitFor([&] { return (media = column.GetItem(index)->media()) != nullptr; }, 60000);
+    return media;
+}
+
+}  // namespace
+
+TEST(FlowRealClip, VideoItemOpensThePlayerWhichPlaysTheClip)
+{
+    flowtest::Backup backup;
+    mediagen::VideoSpec spec;
+    spec.rgb = 0x20c040;
+    spec.seconds = 3;
+    std::string error;
+    const std::string clip = backup.pathOf("Media/clip.mp4");
+    ASSERT_TRUE(mediagen::writeVideoClip(clip, spec, &error)) << error;
+
+    QScrollArea area;
+    auto* column = new QFlowViewerWidget;
+    column->setGeometry(0, 0, 355, 400);
+    area.setWidget(column);
+    area.resize(371, 400);
+    column->AddItem("2", "Media/clip.mp4", "2024-01-05 10:22:13", true, true, nullptr, -1);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, 60000));
+    MediaWidget* media = shownMedia(*column, 0);
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(media->thumbnail(), nullptr);
+    EXPECT_EQ(media->thumbnail()->size(), QSize(160, 120));
+    EXPECT_TRUE(guitest::sameColour(media->thumbnail()->pixelColor(20, 20), QColor(0x20c040), 16));
+
+    guitest::mouse(media, QEvent::MouseButtonPress, QPoint(60, 40));
+    guitest::mouse(media, QEvent::MouseButtonRelease, QPoint(60, 40));
+    QVideoPlayerWidget* player = QVideoPlayerWidget::GetPlayer();
+    EXPECT_TRUE(player->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(player, 60000));
+    QVideoShowWidget* surface = player->m_videoWidget->m_mediaWidget;
+    bool sawClip = false;
+    bool played = false;
+    ASSERT_TRUE(waitFor([&] {
+        played = played || player->playState() == QVideoPlayerWidget::Playing;
+        if (!sawClip && !surface->isHidden()) {
+            const QImage drawn = surface->grabFramebuffer();
+            sawClip = guitest::sameColour(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2),
+                                          QColor(0x20c040), 16);
+        }
+        return player->playState() == QVideoPlayerWidget::Ended;
+    }, 60000));
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(sawClip);
+}
+
+TEST(FlowRealClip, VoiceItemPlaysToTheEnd)
+{
+    flowtest::Backup backup;
+    std::string error;
+    ASSERT_TRUE(mediagen::writeVoiceClip(backup.pathOf("Media/voice.m4a"), 1.5, &error)) << error;
+    QFlowViewerWidget column;
+    column.AddItem("3", "Media/voice.m4a", "2024-01-05 10:22:13", false, true, nullptr, -1);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column, 60000));
+    MediaWidget* media = shownMedia(column, 0);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->timeLabelText(), "00:01");
+    media->PlayMusic();
+    EXPECT_TRUE(media->isPlaying());
+    EXPECT_TRUE(media->animationRunning());
+    ASSERT_TRUE(waitFor([&] { return !media->isPlaying(); }, 60000));
+    EXPECT_EQ(media->timeLabelText(), "00:01");
+    EXPECT_FALSE(media->animationRunning());
+    EXPECT_FALSE(media->playButton()->isHidden());
+}
