@@ -162,18 +162,48 @@ TEST_F(Media, VideoThumbnailAtAThirdOfTheRunningTime)
     EXPECT_EQ(item(MediaWidget::Video, "Media/v.mp4")->thumbnail(), nullptr);
 }
 
+// A point of the play sign where frames 1 and 2 of its picture are opaque,
+// flat around it and differ; with the sign's target rectangle, where it is drawn.
+static bool signProbe(const QImage& sign, QRect target, QPoint* at, QColor* normal, QColor* hovered)
+{
+    const int q = sign.width() / 4, h = sign.height();
+    auto flat = [&](int frame, int x, int y) {
+        const QColor c = sign.pixelColor(frame * q + x, y);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (sign.pixelColor(frame * q + x + dx, y + dy) != c || c.alpha() != 255)
+                    return false;
+        return true;
+    };
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < q - 2; ++x) {
+            const QColor a = sign.pixelColor(q + x, y), b = sign.pixelColor(2 * q + x, y);
+            if (flat(1, x, y) && flat(2, x, y) && !guitest::sameColour(a, b, 30)) {
+                *at = QPoint(target.x() + (x * target.width() + target.width() / 2) / q,
+                             target.y() + (y * target.height() + target.height() / 2) / h);
+                *normal = a;
+                *hovered = b;
+                return true;
+            }
+        }
+    return false;
+}
+
 TEST_F(Media, HoverPicksThePlaySignsFrame)
 {
     backup.put("Media/v.mp4");
     auto video = item(MediaWidget::Video, "Media/v.mp4");
-    const QString sign = guitest::resource("/image/video_play.png");
-    const QPoint middle(39 + 27, 13 + 27);
-    EXPECT_TRUE(guitest::sameColour(guitest::pixel(video.get(), middle), guitest::frameColour(sign, 1), 6));
+    const QImage sign(guitest::resource("/image/video_play.png"));
+    QPoint at;
+    QColor normal, hovered;
+    ASSERT_TRUE(signProbe(sign, QRect(39, 13, 55, 55), &at, &normal, &hovered));
+    EXPECT_TRUE(guitest::sameColour(guitest::pixel(video.get(), at), normal, 8));
     guitest::enter(video.get());
     EXPECT_TRUE(video->hovered());
-    EXPECT_TRUE(guitest::sameColour(guitest::pixel(video.get(), middle), guitest::frameColour(sign, 2), 6));
+    EXPECT_TRUE(guitest::sameColour(guitest::pixel(video.get(), at), hovered, 8));
     guitest::leave(video.get());
     EXPECT_FALSE(video->hovered());
+    EXPECT_TRUE(guitest::sameColour(guitest::pixel(video.get(), at), normal, 8));
 
     backup.put("Media/a.jpg");
     auto photo = item(MediaWidget::Photo, "Media/a.jpg");
