@@ -2,10 +2,8 @@
 // emulator: whole conversations as a device has them with the backup
 // client's message loop (recorded mode), and structured inputs.
 #include "mb2conversation.h"
+#include "seedwriter.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,30 +106,17 @@ std::string structured(size_t n, uint32_t seed)
     return s;
 }
 
-bool save(const std::string& path, const std::string& bytes)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
-    ::mkdir(dir.c_str(), 0755);
     const std::string raw(1, char(mb2fuzz::kRaw));
-    bool ok = save(dir + "/whole-backup", raw + wholeBackup());
-    ok = save(dir + "/broken-uploads", raw + brokenUploads()) && ok;
-    ok = save(dir + "/hostile-paths", raw + hostilePaths()) && ok;
+    seedwriter::Seeds seeds = {
+        {"whole-backup", raw + wholeBackup()},
+        {"broken-uploads", raw + brokenUploads()},
+        {"hostile-paths", raw + hostilePaths()},
+    };
     for (uint32_t i = 0; i < 4; ++i)
-        ok = save(dir + "/structured-" + std::to_string(i), structured(512u << i, i + 1)) && ok;
-    return ok ? 0 : 1;
+        seeds.push_back({"structured-" + std::to_string(i), structured(512u << i, i + 1)});
+    return seedwriter::writeSeeds(argc, argv, seeds);
 }

@@ -3,10 +3,8 @@
 // description, status and manifest, device-link messages), in both formats,
 // and values built to reach every type at depth.
 #include "plistvalue.h"
+#include "seedwriter.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -73,36 +71,26 @@ Value deep()
     return v;
 }
 
-bool save(const std::string& dir, const std::string& name, const Value& v, Format f)
+std::string bytesOf(const Value& v, Format f)
 {
     std::string bytes;
-    if (!plist::write(v, f, &bytes))
-        return false;
-    FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!out)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
+    plist::write(v, f, &bytes);
+    return bytes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
+    const std::pair<const char*, Value> values[] = {
+        {"description", description()}, {"status", status()}, {"message", message()}, {"deep", deep()}};
+    seedwriter::Seeds seeds;
+    for (const auto& v : values) {
+        seeds.push_back({std::string(v.first) + ".xml", bytesOf(v.second, Format::Xml)});
+        seeds.push_back({std::string(v.first) + ".bin", bytesOf(v.second, Format::Binary)});
     }
-    const std::string dir = argv[1];
-    ::mkdir(dir.c_str(), 0755);
-    const struct {
-        const char* name;
-        Value value;
-    } seeds[] = {{"description", description()}, {"status", status()}, {"message", message()}, {"deep", deep()}};
-    bool ok = true;
-    for (const auto& s : seeds) {
-        ok = save(dir, std::string(s.name) + ".xml", s.value, Format::Xml) && ok;
-        ok = save(dir, std::string(s.name) + ".bin", s.value, Format::Binary) && ok;
-    }
-    return ok ? 0 : 1;
+    for (const auto& seed : seeds)
+        if (seed.second.empty())
+            return 1;  // every value here can be stored
+    return seedwriter::writeSeeds(argc, argv, seeds);
 }
