@@ -19,6 +19,9 @@ QRect primaryScreen()
     return screen ? screen->geometry() : QRect(0, 0, 0, 0);
 }
 
+// A message beside a status icon starts here, leaving the icon its room.
+const int kIconMessageLeft = 62;
+
 unsigned int iconKind(unsigned int style) { return (style >> 4) & 3u; }
 bool twoButtons(unsigned int style) { return (style & 0x700u) != 0; }
 
@@ -105,14 +108,16 @@ void QMessageDlg::placeMessageWidth(int l, int r)
     if (w + margins > baseWidth) {
         if (w > cap)
             r = l + cap - 1;
-        m_messageRect.setLeft(icon ? 62 : 20);
+        m_messageRect.setLeft(icon ? kIconMessageLeft : 20);
         const int n = (r - l + 1) + margins;
         const int across = icon ? primaryScreen().width() : QApplication::desktop()->width();
         const int left = (across - 1 - n) / 2;
         m_windowRect.setLeft(left);
         m_windowRect.setRight(left + n);
     } else {
-        m_messageRect.setLeft((baseWidth - w) / 2);
+        // Centred, but never so far left that the status icon beside it is cut off.
+        const int centred = (baseWidth - w) / 2;
+        m_messageRect.setLeft(icon ? qMax(centred, kIconMessageLeft) : centred);
     }
     const int cut = r - l + 1;
     m_messageRect.setRight(m_messageRect.left() + cut);

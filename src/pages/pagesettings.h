@@ -19,7 +19,7 @@ inline const char* const kAboutSiteText = "www.example.com";
 inline const char* const kAboutCopyright = "Copyright (C) 2026 The Chatmend developers.";
 inline const char* const kAboutNotice[3] = {
     "This program is provided as is, without warranty of any kind.",
-    "Use it only on devices and backups that you own or may read.",
+    "Use it only on devices and backups that you may read.",
     "Names of other products are the property of their owners.",
 };
 

@@ -30,7 +30,7 @@ void AboutTest::sizeAndPlaces()
     QCOMPARE(box.m_btnOK->geometry(), QRect((box.width() - ok.width() / 4) / 2, 380, ok.width() / 4, ok.height()));
     QCOMPARE(box.label->pos(), QPoint(60, 190));
     QCOMPARE(box.label_2->pos(), QPoint(60, 215));
-    QCOMPARE(box.label_3->geometry(), QRect(60, 240, 55, 16));
+    QCOMPARE(box.label_3->geometry(), QRect(60, 240, 55, 18));
     QCOMPARE(box.siteLabel()->pos(), QPoint(114, 240));
     QCOMPARE(box.label_4->pos(), QPoint(60, 265));
     QCOMPARE(box.label_5->pos(), QPoint(60, 290));

@@ -27,6 +27,7 @@ private slots:
     void buttonSets();
     void restartNowKeepsTheDialogOpen();
     void shortMessageIsCentred();
+    void statusIconStaysInside();
     void wideMessageWidensTheWindow_data();
     void wideMessageWidensTheWindow();
     void tallMessageClearsTheTop();
@@ -116,6 +117,23 @@ void QMessageDlgTest::shortMessageIsCentred()
     const QRect text = dialog.messageRect();
     const int w = text.right() - text.left();
     QCOMPARE(text.left(), (baseWidth - w) / 2);
+}
+
+// A message almost as wide as the window, centred, would push its status
+// icon past the left edge: it moves right to leave the icon room.
+void QMessageDlgTest::statusIconStaysInside()
+{
+    const int iconWidth = QPixmap(skinPath("/pic/warning.png")).width();
+    // Every length from a word to a line that widens the window.
+    for (int n = 1; n <= 60; ++n) {
+        QMessageDlg dialog;
+        dialog.SetMessage(QString(n, QChar('n')));
+        dialog.SetMessageStyle(MsgStyleIcon | MsgStyleWarning);
+        dialog.show();
+        const QRect text = dialog.messageRect();
+        QVERIFY2(text.left() - 10 - iconWidth >= 0, qPrintable(QString("%1 letters: left %2").arg(n).arg(text.left())));
+        QVERIFY(text.right() < dialog.width());
+    }
 }
 
 void QMessageDlgTest::wideMessageWidensTheWindow_data()
