@@ -592,6 +592,78 @@ TEST_F(Flow, AnalysisWaitsUntilTheStoreIsReleased)
                 << "the first backup's carved chat shows under the second";
 }
 
+TEST_F(Flow, PlugInOverAnITunesBackupGoesToTheConnectingPage)
+{
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
+    ASSERT_TRUE(rig.open());
+    rig.pick(1);
+    ASSERT_TRUE(rig.waitForResults());
+    ASSERT_TRUE(plug(device(kUdidB, "Ben's iPhone")));
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_EQ(rig.currentButton(), "connecting");
+    EXPECT_EQ(w().m_comboBox->currentIndex(), 0);
+    EXPECT_TRUE(w().m_comboBox->isHidden());
+    EXPECT_TRUE(w().m_btnExport->isHidden());
+    EXPECT_EQ(w().m_sourceMode, 1);
+
+    // While the device is followed, the empty entry and a late list change nothing.
+    w().iTunesBackUpChange(0);
+    w().InitDeviceMgr();
+    EXPECT_EQ(w().m_sourceMode, 1);
+    EXPECT_TRUE(w().m_comboBox->isHidden());
+    EXPECT_TRUE(w().m_labwait->isHidden());
+    EXPECT_TRUE(connectingLook());
+}
+
+TEST_F(Flow, EmptyBackupShowsTheNoDataPageOnBothLists)
+{
+    fixtures::Backup empty = windowtest::smallBackup("Empty iPhone", kUdidA);
+    empty.writeDatabases = false;
+    ASSERT_TRUE(rig.add(empty));
+    ASSERT_TRUE(rig.open());
+    rig.pick(1);
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(QIZelUtil::s_whatsappCount, 0);
+    EXPECT_EQ(rig.page(), "no data");
+    EXPECT_EQ(rig.currentButton(), "chats");
+    EXPECT_TRUE(w().m_btnExport->isHidden());
+    w().OnBtnContact();
+    EXPECT_EQ(rig.page(), "no data");
+    EXPECT_EQ(rig.currentButton(), "contacts");
+    EXPECT_TRUE(w().m_labstatu->isHidden()) << "no status line over an empty list";
+}
+
+// Slots that nothing connects: the status texts and message of updateOK,
+// the chat page of InitOver, the device line of iOSInfo.
+TEST_F(Flow, UnconnectedSlots)
+{
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
+    ASSERT_TRUE(rig.open());
+    QString shown = "none";
+    {
+        guitest::ModalCloser closer([&](QDialog* d) {
+            if (auto* box = qobject_cast<MessageDialog*>(d))
+                shown = box->m_labMeg->text();
+        });
+        w().updateOK();
+        EXPECT_TRUE(closer.seen()) << "with no source the message comes with an empty text";
+    }
+    EXPECT_EQ(shown, QString());
+    rig.pick(1);
+    ASSERT_TRUE(rig.waitForResults());
+    w().updateOK();  // chats and contacts: no message
+    EXPECT_EQ(w().m_labstatu->text(), QString("Please select the items from the list to recover. "));
+    EXPECT_FALSE(w().m_labstatu->isHidden());
+
+    w().OnBtnTips();
+    w().InitOver();
+    EXPECT_EQ(rig.page(), "chats");
+    EXPECT_FALSE(w().m_btnExport->isHidden());
+    EXPECT_EQ(w().m_labstatu->text(), QString("Scanning, please wait..."));
+    w().iOSInfo("Name: someone");
+    EXPECT_EQ(w().m_labiOSInfo->text(), QString("Name: someone"));
+}
+
 TEST_F(Flow, ClosingWhileABackupRunsStopsIt)
 {
     ASSERT_TRUE(rig.open());
