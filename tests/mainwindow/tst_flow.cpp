@@ -313,7 +313,7 @@ TEST_F(Flow, FailedBackupLeavesTheIdlePicture)
     EXPECT_EQ(rig.page(), "connecting");
 }
 
-// Ruling: a device whose backup cannot start starts no poll; the backup
+// A device whose backup cannot start starts no poll; the backup
 // object still answers for the earlier device.
 TEST_F(Flow, BackupThatCannotStartStartsNoPoll)
 {
@@ -333,7 +333,7 @@ TEST_F(Flow, BackupThatCannotStartStartsNoPoll)
     EXPECT_EQ(w().m_sourceMode, 1);
 }
 
-// Ruling: removing the device being backed up stops its backup and the poll.
+// Removing the device being backed up stops its backup and the poll.
 TEST_F(Flow, RemovingTheFollowedDeviceStopsItsBackup)
 {
     ASSERT_TRUE(keptBackup(kUdidA, windowtest::smallBackup("Ann's iPhone", kUdidA)));
@@ -370,7 +370,7 @@ TEST_F(Flow, RemovingAnotherDeviceChangesNothing)
     EXPECT_FALSE(backuplibfake::lastStopped());
 }
 
-// Ruling: a second plug-in over device results hides the no-data page and Export.
+// A second plug-in over device results hides the no-data page and Export.
 TEST_F(Flow, SecondPlugInShowsTheConnectingPageAlone)
 {
     for (bool withData : {true, false}) {
@@ -487,7 +487,7 @@ TEST_F(Flow, RefreshDecidesByTheCurrentPagesCounter)
     EXPECT_EQ(rig.page(), "questions");
 }
 
-// Ruling: the end of a run changes nothing outside a results state or while
+// The end of a run changes nothing outside a results state or while
 // the connecting page shows.
 TEST_F(Flow, RefreshOverTheConnectingPageChangesNothing)
 {
@@ -504,7 +504,7 @@ TEST_F(Flow, RefreshOverTheConnectingPageChangesNothing)
     EXPECT_TRUE(w().m_btnExport->isHidden());
 }
 
-// Ruling: a poll tick under a modal dialog waits until the dialog is closed.
+// A poll tick under a modal dialog waits until the dialog is closed.
 TEST_F(Flow, BackupTickUnderTheSaveDialogWaitsForItToClose)
 {
     ASSERT_TRUE(keptBackup(kUdidA, windowtest::smallBackup("Ann's iPhone", kUdidA)));
@@ -541,7 +541,7 @@ TEST_F(Flow, BackupTickUnderTheSaveDialogWaitsForItToClose)
     EXPECT_TRUE(w().m_navigationBar->isEnabled());
 }
 
-// Ruling: a device event under a modal dialog is queued until it closes.
+// A device event under a modal dialog is queued until it closes.
 TEST_F(Flow, PlugInUnderTheAboutBoxWaitsForItToClose)
 {
     ASSERT_TRUE(rig.open());
@@ -560,7 +560,7 @@ TEST_F(Flow, PlugInUnderTheAboutBoxWaitsForItToClose)
     EXPECT_TRUE(pollRunning());
 }
 
-// Ruling: no analysis while the store still holds the earlier backup's records;
+// No analysis while the store still holds the earlier backup's records;
 // the window tries again until it can.
 TEST_F(Flow, AnalysisWaitsUntilTheStoreIsReleased)
 {

@@ -130,7 +130,7 @@ TEST(Window, CloseEmptiesThePhotoFolderOfFilesOnly)
     EXPECT_TRUE(QFile::exists(folder + "/sub/inner"));
 }
 
-// Ruling: a link in the photo folder's place is left alone.
+// A link in the photo folder's place is left alone.
 TEST(Window, CloseLeavesAPhotoFolderThatIsALink)
 {
     testsupport::TempDir elsewhere;
