@@ -101,6 +101,15 @@ void walk(xlsWorkBook* book)
 
 }  // namespace
 
+// libgsf loses a directory entry of a damaged compound file; its leak is
+// suppressed by the libgsf call it starts from (scripts/lsan.supp), which
+// only the slow unwinder sees: glib has no frame pointers. Eight frames
+// reach it and keep the target fast.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0:malloc_context_size=8";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
