@@ -135,8 +135,7 @@ QPainterPath bubble(const Grid& g)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(g.at(0.04, 0.1), g.at(0.96, 0.72)), g.len(0.16), g.len(0.16));
-    path.addPath(polygon(g, {{0.22, 0.6}, {0.44, 0.7}, {0.16, 0.92}}));
-    path = path.simplified();
+    path = path.united(polygon(g, {{0.22, 0.6}, {0.44, 0.7}, {0.16, 0.92}}));
     for (int i = 0; i < 3; ++i) {
         QPainterPath dot;
         dot.addEllipse(g.at(0.3 + i * 0.2, 0.41), g.len(0.065), g.len(0.065));
@@ -222,11 +221,7 @@ QPainterPath glyphPath(Art art, const Grid& g)
     }
     case Art::Settings: return gear(g);
     case Art::Home: return house(g);
-    case Art::Expand: {
-        QPainterPath p = rect(g, 0.1, 0.4, 0.8, 0.2);
-        p.addPath(rect(g, 0.4, 0.1, 0.2, 0.8));
-        return p.simplified();
-    }
+    case Art::Expand: return rect(g, 0.1, 0.4, 0.8, 0.2).united(rect(g, 0.4, 0.1, 0.2, 0.8));
     case Art::Reduce: return rect(g, 0.1, 0.4, 0.8, 0.2);
     case Art::Knob: {
         QPainterPath p;

@@ -118,7 +118,7 @@ std::vector<Picture> makeTable()
         button("image/btn_Chat.png", 110, 60, QColor(48, 72, 104).lighter(125), Art::Chats, "Chats"),
         button("image/btn_Contacts.png", 110, 60, QColor(48, 72, 104).lighter(125), Art::Contacts, "Contacts"),
         button("image/btn_Tips.png", 110, 60, QColor(48, 72, 104).lighter(125), Art::Tips, "Help"),
-        button("image/Export_btn.png", 120, 36, green, Art::Export, "Export"),
+        button("image/Export_btn.png", 120, 30, green, Art::Export, "Export"),
         drawing("image/message_icon.png", 15, 14, Art::Information),
         drawing("image/icon_about.png", 16, 16, Art::AboutIcon),
         drawing("image/icon_home.png", 16, 16, Art::HomeIcon),
@@ -246,29 +246,37 @@ void drawFrame(QPainter& p, const Picture& picture, const QRect& frame, int stat
     }
     p.restore();
     // A pressed face sinks by a pixel.
-    const QPointF sink = state == 2 ? QPointF(0, 1) : QPointF(0, 0);
-    const bool hasCaption = !picture.caption.isEmpty();
-    QRectF glyphArea = QRectF(frame).translated(sink);
-    if (picture.art != Art::None && hasCaption)
-        glyphArea.setBottom(frame.top() + frame.height() * 0.62);
-    if (picture.art != Art::None) {
-        const qreal share = hasCaption ? 0.7 : (picture.art == Art::Knob ? 1.0 : 0.62);
-        const qreal side = qMin(glyphArea.width(), glyphArea.height()) * share;
-        const QRectF box(glyphArea.center().x() - side / 2, glyphArea.center().y() - side / 2 + (hasCaption ? 3 : 0),
-                         side, side);
-        drawGlyph(p, picture.art, box, ink);
+    const QRectF area = QRectF(frame).translated(0, state == 2 ? 1 : 0);
+    const bool hasGlyph = picture.art != Art::None;
+    if (picture.caption.isEmpty()) {
+        const qreal side = qMin(area.width(), area.height()) * (picture.art == Art::Knob ? 1.0 : 0.62);
+        drawGlyph(p, picture.art, QRectF(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), ink);
+        return;
     }
-    if (hasCaption) {
-        // Clear of the state probe at the left edge.
-        const int room = frame.width() - 2 * (stateProbe(frame.width(), frame.height()).x() + 4);
-        const int maxPixels = picture.art == Art::None ? qMin(13, int(frame.height() * 0.6)) : 13;
-        p.setFont(captionFont(picture.caption, maxPixels, room));
-        p.setPen(ink);
-        QRectF area = QRectF(frame).translated(sink);
-        if (picture.art != Art::None)
-            area.setTop(glyphArea.bottom());
-        p.drawText(area, Qt::AlignCenter, picture.caption);
+    // Clear of the state probe at the left edge.
+    const int room = frame.width() - 2 * (stateProbe(frame.width(), frame.height()).x() + 4);
+    p.setPen(ink);
+    if (hasGlyph && frame.height() >= 48) {
+        // Tall buttons: the glyph above its caption.
+        const QRectF top(area.left(), area.top(), area.width(), area.height() * 0.62);
+        const qreal side = top.height() * 0.7;
+        drawGlyph(p, picture.art, QRectF(top.center().x() - side / 2, top.center().y() - side / 2 + 3, side, side), ink);
+        p.setFont(captionFont(picture.caption, 13, room));
+        p.drawText(QRectF(area.left(), top.bottom(), area.width(), area.bottom() - top.bottom()), Qt::AlignCenter,
+                   picture.caption);
+        return;
     }
+    const qreal side = hasGlyph ? area.height() * 0.5 : 0;
+    const qreal gap = hasGlyph ? 6 : 0;
+    const QFont font = captionFont(picture.caption, qMin(13, int(frame.height() * 0.6)), room - int(side + gap));
+    p.setFont(font);
+    // Low buttons: the glyph left of its caption, the pair centred.
+    const qreal textWidth = QFontMetrics(font).horizontalAdvance(picture.caption);
+    const qreal left = area.center().x() - (side + gap + textWidth) / 2;
+    if (hasGlyph)
+        drawGlyph(p, picture.art, QRectF(left, area.center().y() - side / 2, side, side), ink);
+    p.drawText(QRectF(left + side + gap, area.top(), textWidth + 2, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               picture.caption);
 }
 
 void drawFrames(QImage& img, const Picture& picture)
