@@ -2,9 +2,10 @@
 // The recoverer of WhatsApp chats. A run reads every live message row of the
 // chat database into one chat record per chat address, then adds the carved
 // WhatsApp messages of the analysis store as chats of their own, marked
-// deleted; every new chat is reported as it is made, every further message as
-// growth. At its end the run stores the chat count in
-// QIZelUtil::s_whatsappCount and sends the refresh signal.
+// deleted (leaving out those equal to a live message of their chat), also
+// when the database cannot be read; every new chat is reported as it is made,
+// further messages as growth in batches. At its end the run stores the chat
+// count in QIZelUtil::s_whatsappCount and sends the refresh signal.
 
 #include <map>
 #include <string>
