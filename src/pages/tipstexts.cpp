@@ -60,8 +60,9 @@ const Tip kTips[kTipCount] = {
      "Don't settle for just sending text messages through WhatsApp: you should also send photos, videos, "
      "voice messages and your location. Tap the + beside the text box to add them.\n"
      "Chatmend shows them inside the chat bubbles: photos and videos as small pictures, voice messages "
-     "with a play button. Double-click a photo to open it, or a video to play it in the player window, "
-     "where the button at the right of the control bar turns full screen on and off."},
+     "with a play button. Double-click a photo to open it in your picture viewer; click a video to play "
+     "it in the player window, where the button at the right of the control bar turns full screen on "
+     "and off."},
     {" How to change your WhatsApp status?", "/image/99_99.png",
      "The status feature in WhatsApp is a real time indication of what you are doing ...",
      "The status feature in WhatsApp is a real time indication of what you are doing or how you feel. "
