@@ -13,15 +13,19 @@ namespace {
 // (fonts-wine, fonts-liberation2, fonts-wqy-zenhei).
 struct Substitute {
     const char* family;
-    const char* installed;
+    const char* installed;  // null: the family is installed itself
 };
 const Substitute kSubstitutes[] = {
-    {"Tahoma", "Tahoma"},
+    {"Tahoma", nullptr},
     {"Arial", "Liberation Sans"},
     {"Helvetica", "Liberation Sans"},
+    {"Liberation Sans", nullptr},
     {"宋体", "WenQuanYi Zen Hei"},
     {"SimSun", "WenQuanYi Zen Hei"},
 };
+// Emoji in chats come in colour: this font is tried for them before the
+// monochrome ones that fontconfig would find first.
+const char* const kEmojiFont = "Noto Color Emoji";
 
 // Debian's fonts-wine keeps Tahoma out of the fontconfig folders.
 const char* const kPrivateFonts[] = {
@@ -75,8 +79,13 @@ void addDesignFonts()
     added = true;
     for (const char* file : kPrivateFonts)
         QFontDatabase::addApplicationFont(file);
-    for (const Substitute& s : kSubstitutes)
-        QFont::insertSubstitution(QString::fromUtf8(s.family), s.installed);
+    for (const Substitute& s : kSubstitutes) {
+        QStringList fonts;
+        if (s.installed)
+            fonts << s.installed;
+        fonts << kEmojiFont;
+        QFont::insertSubstitutions(QString::fromUtf8(s.family), fonts);
+    }
 }
 
 void install(QApplication& app)

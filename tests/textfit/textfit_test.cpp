@@ -52,6 +52,25 @@ TEST(TextFit, TextIsAtTheDesignSize)
     EXPECT_EQ(label.font().family(), QString("Tahoma"));
 }
 
+// An emoji in a chat text shows in colour, in each family of the design.
+TEST(TextFit, EmojiAreDrawnInColour)
+{
+    for (const char* family : {"Tahoma", "Arial", "\xE5\xAE\x8B\xE4\xBD\x93"}) {
+        QLabel label(QString::fromUtf8("Hi \xF0\x9F\x98\x80"));
+        label.setFont(textsize::font(QString::fromUtf8(family), 20));
+        label.resize(120, 40);
+        label.show();
+        const QImage drawn = label.grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                coloured += qAbs(c.red() - c.blue()) > 60;
+            }
+        EXPECT_GT(coloured, 30) << family;
+    }
+}
+
 TEST(TextFit, ConnectingPage)
 {
     for (bool connecting : {false, true}) {
