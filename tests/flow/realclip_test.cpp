@@ -71,6 +71,7 @@ TEST(FlowRealClip, VideoItemOpensThePlayerWhichPlaysTheClip)
     }, 60000));
     EXPECT_TRUE(played);
     EXPECT_TRUE(sawClip);
+    delete player;  // the one window goes with the application, which this test main never quits
 }
 
 TEST(FlowRealClip, VoiceItemPlaysToTheEnd)
