@@ -8,6 +8,7 @@
 #include "xlsfixtures.h"
 #include "xlstestutil.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace xlslib_core;
@@ -179,6 +180,23 @@ TEST_F(XlsReaderFixtures, DamagedAndForeignFilesAreRefused)
         }
         xlsFile::XLSFile file(path(name), xlsFile::OPEN_EXISTING);
     }
+}
+
+// libgsf's criticals and warnings about a damaged compound file stay inside
+// the reader: the refusal is the answer, and nothing reaches GLib's log.
+TEST_F(XlsReaderFixtures, DamagedFilesPutNothingOnTheLog)
+{
+    static int messages;
+    messages = 0;
+    GLogFunc previous = g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++messages; },
+                                                  nullptr);
+    for (const char* name : {"cut-600.xls", "cut-half.xls", "cut-end.xls", "corrupt-0.xls", "corrupt-1.xls",
+                             "corrupt-2.xls", "corrupt-3.xls"}) {
+        Book book(xls_open(path(name).c_str(), "UTF-8"));
+        xlsFile::XLSFile file(path(name), xlsFile::OPEN_EXISTING);
+    }
+    g_log_set_default_handler(previous, nullptr);
+    EXPECT_EQ(messages, 0);
 }
 
 TEST(XlsReaderStreams, RoundTripThroughTheWriter)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 struct xlsWorkBookData {
     std::vector<uint8_t> stream;
@@ -333,8 +334,40 @@ bool readGlobals(xlsWorkBook& book, xlsWorkBookData& data)
     return false;   // the globals end without their EOF
 }
 
+// libgsf reports a damaged compound file twice: by its results, and by
+// criticals and warnings on GLib's log, which end up on stderr. The results
+// are enough to refuse the file, so while a thread reads a compound file its
+// messages of libgsf's domains are dropped; other threads' messages, and every
+// fatal one, go to GLib's default handler as before.
+thread_local bool t_readingCompoundFile = false;
+
+void gsfLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (t_readingCompoundFile && !(level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)))
+        return;
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
+class QuietGsfLog {
+public:
+    QuietGsfLog()
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+            for (const char* domain : {"libgsf", "libgsf:msole"})
+                g_log_set_handler(domain, levels, gsfLogHandler, nullptr);
+        });
+        t_readingCompoundFile = true;
+    }
+    ~QuietGsfLog() { t_readingCompoundFile = false; }
+    QuietGsfLog(const QuietGsfLog&) = delete;
+    QuietGsfLog& operator=(const QuietGsfLog&) = delete;
+};
+
 bool readCompoundFile(GsfInput* input, std::vector<uint8_t>& stream)
 {
+    QuietGsfLog quiet;
     GError* error = nullptr;
     GsfInfile* ole = gsf_infile_msole_new(input, &error);
     if (!ole) {
