@@ -17,8 +17,21 @@ namespace testsupport {
 namespace {
 std::atomic<int> g_faults{0};
 
+// Notices of the test environment itself, not of the code under test: the
+// offscreen platform has no window manager to pass size hints, raising or
+// keyboard grabs to, and tests run without a sound server unless they start
+// their own, so Qt Multimedia's PulseAudio backend cannot connect.
+bool environmentNotice(QtMsgType type, const QString& msg)
+{
+    return type == QtWarningMsg
+        && (msg.startsWith(QLatin1String("This plugin does not support "))
+            || msg == QLatin1String("PulseAudioService: pa_context_connect() failed"));
+}
+
 void guardHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
+    if (environmentNotice(type, msg))
+        return;
     const QByteArray text = msg.toLocal8Bit();
     std::fprintf(stderr, "%s\n", text.constData());
     if (msg.contains(QLatin1String("Dead lock detected")) || type == QtFatalMsg)
