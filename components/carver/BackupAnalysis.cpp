@@ -15,10 +15,6 @@ constexpr int64_t kMessageWindow = 1024;
 constexpr uint8_t kJidType = 0x45;   // text of 28 bytes
 constexpr int64_t kJidBytes = 28;
 constexpr int64_t kSecondsPerDay = 86400;
-// The scan goes through the file in blocks of this size, and reads at most
-// kReachBack bytes before an offset it tests (the header walk).
-constexpr int64_t kScanBlock = int64_t(4) << 20;
-constexpr int64_t kReachBack = 4096;
 
 bool isStanzaType(uint8_t t) { return t >= 0x23 && t <= 0x29; }
 
@@ -79,16 +75,23 @@ int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& check
     return best;
 }
 
-void cutMatch(const ByteView& b, const Match& m, const MessageChecks* checks, RecordArray<WhatsAppInfo>& out)
+// Where a match is cut and whether it keeps its date; fit 0 drops it.
+struct Placement {
+    int64_t dataAt = 0;
+    int fit = 2;
+};
+
+Placement place(const ByteView& b, const Match& m, const MessageChecks* checks)
 {
-    if (!checks) {
-        appendMessage(out, b.window(m.dataAt, kMessageWindow), m.fields, true);
-        return;
-    }
-    int fit = 0;
-    const int64_t at = placeMatch(b, m, *checks, &fit);
-    if (fit > 0)
-        appendMessage(out, b.window(at, kMessageWindow), m.fields, fit == 2);
+    Placement at;
+    at.dataAt = checks ? placeMatch(b, m, *checks, &at.fit) : m.dataAt;
+    return at;
+}
+
+void cutAt(const ByteView& b, const Match& m, const Placement& at, RecordArray<WhatsAppInfo>& out)
+{
+    if (at.fit > 0)
+        appendMessage(out, b.window(at.dataAt, kMessageWindow), m.fields, at.fit == 2);
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
@@ -166,34 +169,41 @@ Match jidFirstMatch(const ByteView& b, int64_t p)
 void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks)
 {
     int64_t next = 0;   // the smallest JID-last offset not tested yet
-    std::vector<int64_t> jidFirst;
+    // The JID-first matches that make a record, placed while their bytes are at hand.
+    std::vector<std::pair<int64_t, Placement>> jidFirst;
     auto jidLastPair = [&](int64_t q) {
-        for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p)
-            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
-                cutMatch(b, jidLastMatch(b, p), checks, out);
+        for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
+            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom()) {
+                const Match m = jidLastMatch(b, p);
+                cutAt(b, m, place(b, m, checks), out);
+            }
+        }
         next = q - 5;
     };
     auto jidFirstPair = [&](int64_t q) {
         const int64_t p = q - 5;
-        // The array's count only grows, so offsets past its room now are never cut.
+        // The array's count only grows, so matches past its room now are never cut.
         const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
-        if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p))
-            jidFirst.push_back(p);
+        if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p)) {
+            const Placement at = place(b, jidFirstMatch(b, p), checks);
+            if (at.fit > 0)
+                jidFirst.push_back({p, at});
+        }
     };
-    for (int64_t from = 5; from < b.size(); from += kScanBlock) {
-        const int64_t to = from + kScanBlock < b.size() ? from + kScanBlock : b.size();
-        b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, from, to, jidLastPair, jidFirstPair);
-        b.release(from - kScanBlock, to - kReachBack);
+    {
+        Sweep sweep(b);
+        for (int64_t from = 5; from < b.size(); from += Sweep::kBlock) {
+            const int64_t to = from + Sweep::kBlock < b.size() ? from + Sweep::kBlock : b.size();
+            b.forEachKeyPair(kJidType, -4, 0x00, -1, 0x04, from, to, jidLastPair, jidFirstPair);
+            sweep.reached(to);
+        }
     }
-    int64_t kept = 0;   // the bytes from here on may still be held
-    for (int64_t p : jidFirst) {
+    Sweep sweep(b);
+    for (const auto& match : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutMatch(b, jidFirstMatch(b, p), checks, out);
-        if (p - kept > kScanBlock) {
-            b.release(kept, p - kReachBack);
-            kept = p - kReachBack;
-        }
+        cutAt(b, jidFirstMatch(b, match.first), match.second, out);
+        sweep.reached(match.first);
     }
 }
 

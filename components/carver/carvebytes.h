@@ -236,4 +236,31 @@ inline void ByteView::release(int64_t from, int64_t to) const
         m_file->release(from, to);
 }
 
+// Lets a file's bytes go behind a scan that moves forward through it, a
+// block at a time; a scan reads at most kBehind bytes before the offset it
+// has reached. Bytes touched again later (a window, a search from the start)
+// simply read the file again.
+class Sweep {
+public:
+    static constexpr int64_t kBlock = int64_t(4) << 20;
+    static constexpr int64_t kBehind = 4096;
+
+    explicit Sweep(const ByteView& b) : m_b(b) {}
+    ~Sweep() { m_b.release(m_kept, m_b.size()); }
+    Sweep(const Sweep&) = delete;
+    Sweep& operator=(const Sweep&) = delete;
+
+    void reached(int64_t p)
+    {
+        if (p - m_kept < kBlock)
+            return;
+        m_b.release(m_kept, p - kBehind);
+        m_kept = p - kBehind;
+    }
+
+private:
+    const ByteView& m_b;
+    int64_t m_kept = 0;   // the bytes from here on may still be held
+};
+
 }  // namespace carver

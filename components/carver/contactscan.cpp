@@ -43,7 +43,9 @@ private:
     void build()
     {
         m_first.fill(-1);
+        Sweep sweep(m_b);
         m_b.forEachPair(0x27, 0, 0x27, 0, m_b.size(), [&](int64_t a) {
+            sweep.reached(a);
             const uint8_t r3 = m_b.at(a + 1);
             if (r3 < 0x80 && m_b.at(a + 2) == 0x03 && m_first[r3] < 0)
                 m_first[r3] = a;
@@ -118,8 +120,10 @@ bool zerosAt(const ByteView& b, int64_t p, int64_t n)
 void scanContactsIos5(const ByteView& b, RecordArray<ContactInfo>& out)
 {
     PhoneHeaderIndex phones(b);
+    Sweep sweep(b);
     // Every match has 0F 0F at p+2.
     b.forEachPair(0x0F, 1, 0x0F, 2, b.size(), [&](int64_t q) {
+        sweep.reached(q);
         const int64_t p = q - 2;
         if (p + 10 <= b.size() && matchesAt(b, p, kIos5Pattern) && out.hasRoom())
             cutIos5(b, p, phones, out);
@@ -128,7 +132,9 @@ void scanContactsIos5(const ByteView& b, RecordArray<ContactInfo>& out)
 
 void scanContactSignatureA(const ByteView& b, RecordArray<ContactInfo>& out)
 {
+    Sweep sweep(b);
     for (int64_t p = 0; p + 11 <= b.size(); ++p) {
+        sweep.reached(p);
         const uint8_t c = b.at(p + 8);
         if (c >= 0x80 && c <= 0x85 && b.at(p + 9) != 0 && zerosAt(b, p, 8) && out.hasRoom())
             cutSignature(b, p + 17, out);
@@ -137,7 +143,9 @@ void scanContactSignatureA(const ByteView& b, RecordArray<ContactInfo>& out)
 
 void scanContactSignatureB(const ByteView& b, RecordArray<ContactInfo>& out)
 {
+    Sweep sweep(b);
     for (int64_t p = 0; p + 22 <= b.size(); ++p) {
+        sweep.reached(p);
         if (b.at(p + 13) >= 0x3A && zerosAt(b, p, 13) && zerosAt(b, p + 14, 7) && out.hasRoom())
             cutSignature(b, p + 21, out);
     }
@@ -145,7 +153,9 @@ void scanContactSignatureB(const ByteView& b, RecordArray<ContactInfo>& out)
 
 void scanContactSignatureC(const ByteView& b, RecordArray<ContactInfo>& out)
 {
+    Sweep sweep(b);
     for (int64_t p = 0; p + 23 <= b.size(); ++p) {
+        sweep.reached(p);
         if (b.at(p + 13) >= 0x3A && b.at(p + 14) >= 0x0A && zerosAt(b, p, 13) && zerosAt(b, p + 15, 7)
             && out.hasRoom())
             cutSignature(b, p + 22, out);

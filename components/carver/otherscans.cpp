@@ -251,9 +251,11 @@ void cutNote(const ByteView& b, int64_t windowAt, uint8_t stopAtOrBelow, RecordA
 
 void scanSms(int cls, const ByteView& b, RecordArray<SmsInfo>& out)
 {
+    Sweep sweep(b);
     for (int64_t p = 0; p + 10 <= b.size(); ++p) {
         if (!out.hasRoom())
             return;
+        sweep.reached(p);
         if (cls == 5 && matchesAt(b, p, kSmsIos5Pattern) && b.at(p + 8) != 8)
             cutSmsIos5(b, p, out);
         else if ((cls == 6 || cls == 7) && isSmsIos67At(b, p))
@@ -263,9 +265,11 @@ void scanSms(int cls, const ByteView& b, RecordArray<SmsInfo>& out)
 
 void scanCalls(int cls, const ByteView& b, RecordArray<CallHistoryInfo>& out)
 {
+    Sweep sweep(b);
     for (int64_t p = 0; p + 8 <= b.size(); ++p) {
         if (!out.hasRoom())
             return;
+        sweep.reached(p);
         if (cls == 5 && isCallIos5At(b, p))
             cutCallIos5(b, p, out);
         else if ((cls == 6 || cls == 7) && isCallIos67At(b, p))
@@ -276,12 +280,14 @@ void scanCalls(int cls, const ByteView& b, RecordArray<CallHistoryInfo>& out)
 void scanSafari(int cls, const ByteView& b, RecordArray<SafariInfo>& out)
 {
     if (cls == 5) {
-        for (int64_t p = 0; p + 9 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 9 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (matchesAt(b, p, kSafariIos5Pattern))
                 cutSafariIos5(b, p, out);
     } else if (cls == 6 || cls == 7) {
         const int64_t start = cls == 6 ? 9 : 12;
-        for (int64_t p = 0; p + 10 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 10 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (matchesAt(b, p, kSafariIos67Pattern))
                 cutSafariIos67(b, p + start, out);
     }
@@ -290,11 +296,13 @@ void scanSafari(int cls, const ByteView& b, RecordArray<SafariInfo>& out)
 void scanReminders(int cls, const ByteView& b, RecordArray<RemindersInfo>& out)
 {
     if (cls == 5) {
-        for (int64_t p = 0; p + 8 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 8 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (matchesAt(b, p, kReminderIos5Pattern))
                 cutReminder(b, p + 13, 0x1F, out);
     } else if (cls == 6 || cls == 7) {
-        for (int64_t p = 0; p + 13 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 13 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (matchesAt(b, p, kReminderIos67Pattern))
                 cutReminder(b, p + 12, 0x2F, out);
     }
@@ -303,11 +311,13 @@ void scanReminders(int cls, const ByteView& b, RecordArray<RemindersInfo>& out)
 void scanNotes(int cls, const ByteView& b, RecordArray<NotesInfo>& out)
 {
     if (cls == 5) {
-        for (int64_t p = 0; p + 9 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 9 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (matchesAt(b, p, kNoteIos5Pattern))
                 cutNote(b, p + 76, 0x1F, out);
     } else if (cls == 6 || cls == 7) {
-        for (int64_t p = 0; p + 8 <= b.size() && out.hasRoom(); ++p)
+        Sweep sweep(b);
+        for (int64_t p = 0; p + 8 <= b.size() && out.hasRoom(); sweep.reached(++p))
             if (b.at(p) != 0 && matchesAt(b, p + 1, kNoteIos67Fixed) && b.at(p + 9) == b.at(p + 17))
                 cutNote(b, p + 25, 0x2F, out);
     }

@@ -1,20 +1,32 @@
 // Arbitrary bytes as every database file of a backup, carved for each version
 // class. Every input runs each class's scans over the bytes (into arrays as
-// large as the input can fill); inputs of up to 8 bytes also go through
-// searchDeleteData with the bytes written as all seven files, for one class
-// chosen by the size (slow under ASan: it allocates every array at its full
-// capacity). The records are read through and released.
+// large as the input can fill, and into arrays of a few records, which must
+// keep the first records of the large ones); inputs of up to 8 bytes also go
+// through searchDeleteData with the bytes written as all seven files, for one
+// class chosen by the size (slow under ASan: it allocates every array at its
+// full capacity). The records are read through and released.
+//
+// An input that begins with "rows" is a list of chat-table rows instead
+// (rowfuzzinput.h): their cells are carved with the chat database's checks,
+// every row with a chat address and a date in range must come back with its
+// text, address, date and push name, and no record may lack an address or
+// carry a date out of range. Seeds are made at build time: whole pages of
+// the fixture builder's chat databases and address books, and row lists.
 
 #include "BackupAnalysis.h"
 #include "backupnames.h"
 #include "carverinternal.h"
+#include "rowfuzzinput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +96,7 @@ struct Results {
     }
 };
 
+
 template <class T>
 carver::RecordArray<T> arrayFor(T*& items, int& count, int capacity)
 {
@@ -138,14 +151,100 @@ void searchFolder(const char* version)
     r.release();
 }
 
+
+std::string narrow(const wchar_t* wide)
+{
+    std::string out;
+    std::mbstate_t state{};
+    char buf[MB_LEN_MAX];
+    for (; wide && *wide; ++wide) {
+        const size_t n = std::wcrtomb(buf, *wide, &state);
+        if (n != size_t(-1))
+            out.append(buf, n);
+    }
+    return out;
+}
+
+struct Message {
+    bool named;
+    std::string name, date, text, jid;
+    bool operator==(const Message& o) const
+    {
+        return named == o.named && name == o.name && date == o.date && text == o.text && jid == o.jid;
+    }
+};
+
+// The WhatsApp scans into an array of the given room, as plain records.
+std::vector<Message> whatsAppRecords(const carver::ByteView& b, int room, const carver::MessageChecks* checks)
+{
+    Results r;
+    auto array = arrayFor(r.whatsApp, r.nw, room);
+    carver::scanWhatsApp(b, array, checks);
+    std::vector<Message> out;
+    for (int i = 0; i < r.nw; ++i) {
+        const WhatsAppInfo& m = r.whatsApp[i];
+        out.push_back({m.name != nullptr, m.name ? m.name : "", narrow(m.date), m.text ? m.text : "",
+                       narrow(m.jid)});
+    }
+    r.release();
+    return out;
+}
+
+// A full array keeps the first records that a larger one would hold.
+void checkFullArrays(const uint8_t* data, size_t size, const carver::MessageChecks* checks)
+{
+    const carver::ByteView b(data, int64_t(size));
+    const int room = int(size) * 3 + 1;
+    const std::vector<Message> all = whatsAppRecords(b, room, checks);
+    const int small = size ? data[size - 1] % 8 : 0;
+    const std::vector<Message> few = whatsAppRecords(b, small, checks);
+    if (few.size() != std::min(all.size(), size_t(small)) || !std::equal(few.begin(), few.end(), all.begin()))
+        std::abort();
+}
+
+void carveRows(const uint8_t* data, size_t size)
+{
+    rowfuzz::Reader in(data, size);
+    std::vector<uint8_t> bytes;
+    const std::vector<rowfuzz::Row> rows = rowfuzz::buildRows(in, bytes);
+    carver::MessageChecks checks;
+    checks.latestTime = rowfuzz::kLatestTime;
+    const carver::ByteView b(bytes.data(), int64_t(bytes.size()));
+    const std::vector<Message> carved = whatsAppRecords(b, int(bytes.size()) * 2 + 1, &checks);
+    for (const Message& m : carved) {
+        if (!carver::isChatAddress(m.jid))
+            std::abort();
+        if (!m.date.empty() && (m.date < rowfuzz::localDate(rowfuzz::kFirstTime)
+                                || m.date > rowfuzz::localDate(rowfuzz::kLatestTime)))
+            std::abort();
+    }
+    for (const rowfuzz::Row& row : rows) {
+        if (!row.expected)
+            continue;
+        const Message want{!row.sent, row.name, row.date, row.text, row.jid};
+        if (std::find(carved.begin(), carved.end(), want) == carved.end())
+            std::abort();
+    }
+    for (int cls : {5, 6, 7, 0})
+        scanAll(cls, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    if (size >= 4 && std::memcmp(data, rowfuzz::kMagic, 4) == 0) {
+        carveRows(data + 4, size - 4);
+        return 0;
+    }
     for (int cls : {5, 6, 7, 0})
         scanAll(cls, data, size);
+    carver::MessageChecks checks;
+    checks.latestTime = rowfuzz::kLatestTime;
+    checkFullArrays(data, size, nullptr);
+    checkFullArrays(data, size, &checks);
     if (size <= 8) {
         static const char* const versions[] = {"5.1.1", "6.1", "8.4", "10.2"};
         writeAll(data, size);

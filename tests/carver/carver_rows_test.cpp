@@ -60,14 +60,14 @@ Bytes sentRow(int optWidth, int sortWidth, const std::string& stanza = kStanza, 
     return cell(types, data, freed);
 }
 
-Bytes receivedRow(int optWidth, int sortWidth, bool freed = false)
+Bytes receivedRow(int optWidth, int sortWidth, bool freed = false, const std::string& jid = kJid)
 {
     const std::string name = "Anna", text = "on my way";
     const IntColumn opt = intOf(optWidth), sort = intOf(sortWidth);
     const Bytes types = {0x00, 0x01, uint8_t(opt.type), 0x08, 0x01, 0x08, uint8_t(sort.type), 0x01, 0x00, 0x00,
                          0x04, 0x45, uint8_t(textType(name.size())), uint8_t(textType(kStanza.size())),
                          uint8_t(textType(text.size())), 0x00};
-    const Bytes data = bytes({{0x09}, opt.data, {0x08}, sort.data, {0x03}, {0x18, 0x4D, 0xE2, 0xF2}, kJid, name,
+    const Bytes data = bytes({{0x09}, opt.data, {0x08}, sort.data, {0x03}, {0x18, 0x4D, 0xE2, 0xF2}, jid, name,
                               kStanza, text});
     return cell(types, data, freed);
 }
@@ -139,6 +139,20 @@ TEST(ChatAddress, ARecordWithoutOneIsDropped)
 {
     EXPECT_TRUE(checkedScan(sentRow(1, 1, kStanza, "tel:+4915112345678 (mobile)")).empty());
     EXPECT_EQ(libraryWhatsApp(sentRow(1, 1, kStanza, "tel:+4915112345678 (mobile)")).size(), 1u);
+}
+
+// Found by fuzzing: a received match that the checks drop took a place in a
+// nearly full array, and the record after it was lost.
+TEST(ChatAddress, ADroppedMatchTakesNoRoomInTheArray)
+{
+    const Bytes file = bytes({receivedRow(1, 1, false, "not a chat address at all..."), receivedRow(1, 1)});
+    OwnedArray<WhatsAppInfo> out;
+    carver::RecordArray<WhatsAppInfo> array = out.array();
+    array.capacity = 1;
+    carver::MessageChecks checks;
+    checks.latestTime = kLatest;
+    carver::scanWhatsApp(carver::ByteView(file.data(), int64_t(file.size())), array, &checks);
+    EXPECT_EQ(asMessages(out.items, out.count), std::vector<straight::Message>{kReceived});
 }
 
 TEST(CarvedDate, OutsideTheStoresYearsItIsEmptied)
