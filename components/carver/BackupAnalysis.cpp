@@ -142,11 +142,11 @@ Match jidFirstMatch(const ByteView& b, int64_t p)
     if (b.at(p + 10) == 0) {
         type = twoByteType(b.at(p + 8), b.at(p + 9));
         m.dataAt = p + 20;
-        m.tail = {p, p + 5, p + 11};
+        m.tail = {p + 4, p + 5, p + 11};
     } else {
         type = b.at(p + 8);
         m.dataAt = p + 19;
-        m.tail = {p, p + 5, p + 10};
+        m.tail = {p + 4, p + 5, p + 10};
     }
     const int64_t textAt = kJidBytes + nameLen + stanzaLen;
     m.fields.named = true;

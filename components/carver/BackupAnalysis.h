@@ -72,7 +72,11 @@ struct DeviceInfo {
 // never set: pass them at 0. Returns 0 for a null version (nothing is read,
 // allocated or changed), otherwise 1. The first character of the version
 // selects the scans: '5', '6', '7'/'8'; anything else runs only the WhatsApp
-// scans. Missing files leave their kind empty.
+// scans. Missing files leave their kind empty. A WhatsApp message is kept
+// only with a chat address (digits, or digits "-" digits, then
+// "@s.whatsapp.net" or "@g.us"); its date is empty when it lies before 2009
+// or more than a day after the file was written. Files are mapped, not read,
+// so the memory a call needs does not grow with the files.
 int searchDeleteData(const char* version, const char* backupDir,
                      ContactInfo*** contacts, SmsInfo*** sms, WhatsAppInfo*** whatsApp,
                      CallHistoryInfo*** calls, SafariInfo*** safari,

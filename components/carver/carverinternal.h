@@ -92,9 +92,10 @@ bool isChatAddress(const std::string& jid);
 // for the first byte of a longer varint.
 int64_t serialTypeBytes(uint8_t t);
 
-// The end of a record header that a pattern matched: the pattern's first
-// header byte, the serial type of the field a window starts at, and the
-// offset just past the header.
+// The end of a record header that a pattern matched: the first byte the
+// pattern takes for a column's serial type (the bytes before it may already
+// be the header's start), the serial type of the field a window starts at,
+// and the offset just past the header.
 struct HeaderTail {
     int64_t from, field, headerEnd;
 };

@@ -36,10 +36,10 @@ IntColumn intOf(int width)
 
 // A table cell: payload size, row id, then the record. A deleted cell has
 // its first four bytes overwritten by the free-block header.
-Bytes cell(const Bytes& types, const Bytes& data, bool freed)
+Bytes cell(const Bytes& types, const Bytes& data, bool freed, const Bytes& rowId = {0x81, 0x10})
 {
     const Bytes record = bytes({{int(types.size() + 1)}, types, data});
-    Bytes c = bytes({zeros(16), {int(record.size()), 0x81, 0x10}, record, zeros(16)});
+    Bytes c = bytes({zeros(16), {int(record.size())}, rowId, record, zeros(16)});
     if (freed) {
         c[16] = 0x00; c[17] = 0x00; c[18] = 0x00; c[19] = uint8_t(record.size() + 3);
     }
@@ -70,6 +70,18 @@ Bytes receivedRow(int optWidth, int sortWidth, bool freed = false, const std::st
     const Bytes data = bytes({{0x09}, opt.data, {0x08}, sort.data, {0x03}, {0x18, 0x4D, 0xE2, 0xF2}, jid, name,
                               kStanza, text});
     return cell(types, data, freed);
+}
+
+// A received row with only the row id, the entity number and two NULL
+// columns before its date, and a one-byte row id: the free-block header
+// takes the header's size and the row id's type, and the header starts
+// inside the pattern's bytes.
+Bytes shortReceivedRow(bool freed)
+{
+    const std::string name = "Anna", text = "on my way";
+    const Bytes types = {0x00, 0x01, 0x00, 0x00, 0x04, 0x45, uint8_t(textType(name.size())),
+                         uint8_t(textType(kStanza.size())), uint8_t(textType(text.size())), 0x00};
+    return cell(types, bytes({{0x09}, {0x18, 0x4D, 0xE2, 0xF2}, kJid, name, kStanza, text}), freed, {0x10});
 }
 
 std::vector<straight::Message> checkedScan(const Bytes& file)
@@ -119,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, RowPlacement, ::testing::Values(
             kSent},
     RowCase{"received, the patterns' layout", receivedRow(1, 1), false, kReceived},
     RowCase{"received, sort number in the header alone", receivedRow(1, 0), true, kReceived},
-    RowCase{"received, two-byte counter and sort number, deleted", receivedRow(2, 2, true), true, kReceived}));
+    RowCase{"received, two-byte counter and sort number, deleted", receivedRow(2, 2, true), true, kReceived},
+    // Found by fuzzing.
+    RowCase{"received, four columns before the date, deleted", shortReceivedRow(true), true, kReceived}));
 
 TEST(ChatAddress, TheFormOfAChatAddress)
 {
