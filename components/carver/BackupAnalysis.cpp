@@ -75,23 +75,37 @@ int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& check
     return best;
 }
 
+// A match's fields at offset p; oneByte reads the text's serial type as one
+// byte where the patterns' rule would read two.
+using MatchAt = Match (*)(const ByteView& b, int64_t p, bool oneByte);
+
 // Where a match is cut and whether it keeps its date; fit 0 drops it.
 struct Placement {
     int64_t dataAt = 0;
     int fit = 2;
+    bool oneByte = false;
 };
 
-Placement place(const ByteView& b, const Match& m, const MessageChecks* checks)
+// With checks, a text serial type whose first byte is a whole varint (below
+// 0x80) and is followed by the next column's type is read as the one byte it
+// is, though the byte after that looks like the patterns' mark of a two-byte
+// type (a first data byte of 0 or 0x45).
+Placement place(const ByteView& b, int64_t p, MatchAt matchAt, bool oneByteText, const MessageChecks* checks)
 {
     Placement at;
-    at.dataAt = checks ? placeMatch(b, m, *checks, &at.fit) : m.dataAt;
+    if (!checks) {
+        at.dataAt = matchAt(b, p, false).dataAt;
+        return at;
+    }
+    at.oneByte = oneByteText;
+    at.dataAt = placeMatch(b, matchAt(b, p, at.oneByte), *checks, &at.fit);
     return at;
 }
 
-void cutAt(const ByteView& b, const Match& m, const Placement& at, RecordArray<WhatsAppInfo>& out)
+void cutAt(const ByteView& b, int64_t p, MatchAt matchAt, const Placement& at, RecordArray<WhatsAppInfo>& out)
 {
     if (at.fit > 0)
-        appendMessage(out, b.window(at.dataAt, kMessageWindow), m.fields, at.fit == 2);
+        appendMessage(out, b.window(at.dataAt, kMessageWindow), matchAt(b, p, at.oneByte).fields, at.fit == 2);
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
@@ -103,12 +117,12 @@ bool isJidLastAt(const ByteView& b, int64_t p)
 }
 
 // The window starts at the stanza id: its time, then the text, then the JID.
-Match jidLastMatch(const ByteView& b, int64_t p)
+Match jidLastMatch(const ByteView& b, int64_t p, bool oneByte)
 {
     Match m;
     const int64_t stanzaLen = textLength(b.at(p + 4));
     int64_t type;
-    if (b.at(p + 7) == kJidType) {
+    if (b.at(p + 7) == kJidType && !oneByte) {
         type = twoByteType(b.at(p + 5), b.at(p + 6));
         m.dataAt = p + 21;
         m.tail = {p, p + 4, p + 8};
@@ -133,13 +147,13 @@ bool isJidFirstAt(const ByteView& b, int64_t p)
 }
 
 // The window starts at the JID: then the push name, the stanza id's time and the text.
-Match jidFirstMatch(const ByteView& b, int64_t p)
+Match jidFirstMatch(const ByteView& b, int64_t p, bool oneByte)
 {
     Match m;
     const int64_t nameLen = textLength(b.at(p + 6));
     const int64_t stanzaLen = textLength(b.at(p + 7));
     int64_t type;
-    if (b.at(p + 10) == 0) {
+    if (b.at(p + 10) == 0 && !oneByte) {
         type = twoByteType(b.at(p + 8), b.at(p + 9));
         m.dataAt = p + 20;
         m.tail = {p + 4, p + 5, p + 11};
@@ -174,8 +188,8 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     auto jidLastPair = [&](int64_t q) {
         for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
             if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom()) {
-                const Match m = jidLastMatch(b, p);
-                cutAt(b, m, place(b, m, checks), out);
+                const bool oneByteText = b.at(p + 5) < 0x80 && b.at(p + 6) == kJidType;
+                cutAt(b, p, jidLastMatch, place(b, p, jidLastMatch, oneByteText, checks), out);
             }
         }
         next = q - 5;
@@ -185,7 +199,8 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
         // The array's count only grows, so matches past its room now are never cut.
         const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
         if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p)) {
-            const Placement at = place(b, jidFirstMatch(b, p), checks);
+            const bool oneByteText = b.at(p + 8) < 0x80 && b.at(p + 9) == 0;
+            const Placement at = place(b, p, jidFirstMatch, oneByteText, checks);
             if (at.fit > 0)
                 jidFirst.push_back({p, at});
         }
@@ -202,7 +217,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     for (const auto& match : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutAt(b, jidFirstMatch(b, match.first), match.second, out);
+        cutAt(b, match.first, jidFirstMatch, match.second, out);
         sweep.reached(match.first);
     }
 }

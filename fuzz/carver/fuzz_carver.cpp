@@ -152,19 +152,6 @@ void searchFolder(const char* version)
 }
 
 
-std::string narrow(const wchar_t* wide)
-{
-    std::string out;
-    std::mbstate_t state{};
-    char buf[MB_LEN_MAX];
-    for (; wide && *wide; ++wide) {
-        const size_t n = std::wcrtomb(buf, *wide, &state);
-        if (n != size_t(-1))
-            out.append(buf, n);
-    }
-    return out;
-}
-
 struct Message {
     bool named;
     std::string name, date, text, jid;
@@ -183,8 +170,8 @@ std::vector<Message> whatsAppRecords(const carver::ByteView& b, int room, const 
     std::vector<Message> out;
     for (int i = 0; i < r.nw; ++i) {
         const WhatsAppInfo& m = r.whatsApp[i];
-        out.push_back({m.name != nullptr, m.name ? m.name : "", narrow(m.date), m.text ? m.text : "",
-                       narrow(m.jid)});
+        out.push_back({m.name != nullptr, m.name ? m.name : "", carvertest::utf8(m.date), m.text ? m.text : "",
+                       carvertest::utf8(m.jid)});
     }
     r.release();
     return out;
@@ -214,8 +201,8 @@ void carveRows(const uint8_t* data, size_t size)
     for (const Message& m : carved) {
         if (!carver::isChatAddress(m.jid))
             std::abort();
-        if (!m.date.empty() && (m.date < rowfuzz::localDate(rowfuzz::kFirstTime)
-                                || m.date > rowfuzz::localDate(rowfuzz::kLatestTime)))
+        if (!m.date.empty() && (m.date < carvertest::localDate(rowfuzz::kFirstTime)
+                                || m.date > carvertest::localDate(rowfuzz::kLatestTime)))
             std::abort();
     }
     for (const rowfuzz::Row& row : rows) {

@@ -6,8 +6,9 @@
 // layout, an intact or a freed cell), so random values reach the header
 // placement and the checks rather than stopping at the patterns.
 
+#include "carvertest.h"
+
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,6 @@ inline size_t carriedLength(size_t n, bool sent)
     return n;
 }
 
-inline std::string localDate(int64_t seconds)
-{
-    const time_t t = time_t(seconds);
-    struct tm local;
-    char text[24] = {};
-    if (localtime_r(&t, &local))
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 // Decodes the rows after the magic and appends their cells to out.
 inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
 {
@@ -100,12 +91,9 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
         const bool freed = control & 2;
         const bool group = control & 4;
         const bool badAddress = (control & 0x38) == 0x38;
-        // The row id's column, then Core Data's entity number, which is never
-        // 0: a first data byte of 0 after a one-byte text type would read as
-        // the patterns' two-byte form.
-        std::vector<uint8_t> types = {0x00, 0x01};
-        std::vector<uint8_t> data = {uint8_t(1 + in.byte() % 200)};
-        const int leading = in.byte() % 40;
+        std::vector<uint8_t> types = {0x00};   // the row id's column
+        std::vector<uint8_t> data;
+        const int leading = 1 + in.byte() % 40;
         for (int i = 0; i < leading; ++i) {
             const int k = in.byte() % 9;
             types.push_back(intTypes[k]);
@@ -119,7 +107,7 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
         row.jid[0] = char('1' + (row.jid[0] - '0') % 9);
         if (badAddress)
             row.jid[5] = 'x';
-        row.date = time >= kFirstTime && time <= kLatestTime ? localDate(time) : "";
+        row.date = time >= kFirstTime && time <= kLatestTime ? carvertest::localDate(time) : "";
         row.expected = !badAddress && !row.date.empty() && row.text.find_first_not_of(' ') != std::string::npos;
         const std::vector<uint8_t> stanzaBytes(stanza.begin(), stanza.end());
         auto textTypeBytes = [&](std::vector<uint8_t>& t) {

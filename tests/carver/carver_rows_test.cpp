@@ -84,6 +84,14 @@ Bytes shortReceivedRow(bool freed)
     return cell(types, bytes({{0x09}, {0x18, 0x4D, 0xE2, 0xF2}, kJid, name, kStanza, text}), freed, {0x10});
 }
 
+// The row with its first data byte (the entity number) set to v.
+Bytes withEntity(Bytes row, uint8_t v)
+{
+    const size_t firstData = 16 + 3 + 1 + 16;   // lead, payload size and row id, header size, 16 types
+    row[firstData] = v;
+    return row;
+}
+
 std::vector<straight::Message> checkedScan(const Bytes& file)
 {
     return libraryWhatsAppChecked(file, kLatest);
@@ -133,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, RowPlacement, ::testing::Values(
     RowCase{"received, sort number in the header alone", receivedRow(1, 0), true, kReceived},
     RowCase{"received, two-byte counter and sort number, deleted", receivedRow(2, 2, true), true, kReceived},
     // Found by fuzzing.
-    RowCase{"received, four columns before the date, deleted", shortReceivedRow(true), true, kReceived}));
+    RowCase{"received, four columns before the date, deleted", shortReceivedRow(true), true, kReceived},
+    // A first data byte that the patterns take for the mark of a two-byte text type.
+    RowCase{"sent, entity number 0x45", withEntity(sentRow(1, 1), 0x45), true, kSent},
+    RowCase{"received, entity number 0", withEntity(receivedRow(1, 1), 0x00), true, kReceived}));
 
 TEST(ChatAddress, TheFormOfAChatAddress)
 {

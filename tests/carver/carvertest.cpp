@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,16 @@ std::string utf8(const wchar_t* wide)
         if (n != size_t(-1))
             out.append(buf, n);
     }
+    return out;
+}
+
+std::string localDate(int64_t unixTime)
+{
+    const time_t t = time_t(unixTime);
+    struct tm local;
+    char out[24] = {};
+    if (localtime_r(&t, &local))
+        std::strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", &local);
     return out;
 }
 

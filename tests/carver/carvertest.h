@@ -33,6 +33,8 @@ Bytes bytes(std::initializer_list<Piece> pieces);
 Bytes zeros(size_t n);
 
 std::string utf8(const wchar_t* wide);   // "" for null
+// Local time "%Y-%m-%d %H:%M:%S" of a Unix time, as the carver writes dates.
+std::string localDate(int64_t unixTime);
 std::string text(const char* s);          // "" for null
 
 // Everything one searchDeleteData call handed out, released on destruction.

@@ -1,5 +1,7 @@
 #include "naturalscore.h"
 
+#include "carvertest.h"
+
 #include "BackupAnalysis.h"
 #include "backupnames.h"
 
@@ -16,29 +18,6 @@
 namespace carvertest {
 namespace {
 
-std::string narrow(const wchar_t* wide)
-{
-    std::string out;
-    std::mbstate_t state{};
-    char buf[MB_LEN_MAX];
-    for (; wide && *wide; ++wide) {
-        const size_t n = std::wcrtomb(buf, *wide, &state);
-        if (n != size_t(-1))
-            out.append(buf, n);
-    }
-    return out;
-}
-
-std::string localDate(int64_t unixTime)
-{
-    const time_t t = time_t(unixTime);
-    struct tm local;
-    char text[24] = {};
-    if (localtime_r(&t, &local))
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::string readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +26,7 @@ std::string readAll(const std::string& path)
 
 bool rightFor(const WhatsAppInfo& r, const fixtures::NaturalRow& row)
 {
-    if (narrow(r.jid) != row.jid || narrow(r.date) != localDate(row.unixTime))
+    if (utf8(r.jid) != row.jid || utf8(r.date) != localDate(row.unixTime))
         return false;
     return row.fromMe || (r.name && row.pushName == r.name);
 }
@@ -76,7 +55,7 @@ NaturalScore scoreNaturalCarving(const std::string& folder, const fixtures::Natu
     std::set<std::string> junk;
     for (int i = 0; i < nw; ++i) {
         byText.emplace(w[i].text ? w[i].text : "", &w[i]);
-        const std::string jid = narrow(w[i].jid);
+        const std::string jid = utf8(w[i].jid);
         if (w[i].text && *w[i].text && !chats.count(jid))
             junk.insert(jid);
     }
