@@ -6,6 +6,9 @@
 
 #include "naturalscore.h"
 #include "testsupport.h"
+#include "backupnames.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,14 @@ TEST_P(NaturalChatDatabase, DeletedRowsComeBackFullyRight)
     fixtures::NaturalChatDb written;
     std::string error;
     ASSERT_TRUE(writeNaturalBackup(dir.path(), options, &written, &error)) << error;
+
+    // The database is written with the page size asked for (bytes 16-17 of
+    // its header, 1 standing for 65536).
+    std::ifstream file(dir.path() + "/" + backupnames::WHATSAPP_CHATS, std::ios::binary);
+    unsigned char header[18] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const int pageSize = header[16] << 8 | header[17];
+    EXPECT_EQ(pageSize == 1 ? 65536 : pageSize, c.pageSize);
 
     const NaturalScore s = scoreNaturalCarving(dir.path(), written);
     std::printf("page %d %s: deleted %d, surviving %d, fully right %d (%.3f), records %d, junk chats %d\n",
