@@ -560,6 +560,27 @@ TEST_F(Flow, PlugInUnderTheAboutBoxWaitsForItToClose)
     EXPECT_TRUE(pollRunning());
 }
 
+// A pick that reaches the window under a dialog is analysed once it closes.
+TEST_F(Flow, PickUnderADialogWaitsForItToClose)
+{
+    std::string folder;
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA), &folder));
+    ASSERT_TRUE(rig.open());
+    int modeUnder = 99;
+    guitest::ModalCloser closer([&](QDialog*) {
+        w().iTunesBackUpChange(1);
+        QTest::qWait(200);
+        modeUnder = w().m_sourceMode;
+    });
+    w().OnActionAbout();
+    ASSERT_TRUE(closer.seen());
+    EXPECT_EQ(modeUnder, -1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return w().m_sourceMode == 0; }));
+    EXPECT_EQ(QIZelUtil::s_BackupPath, QString::fromStdString(folder));
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(rig.page(), "chats");
+}
+
 // No analysis while the store still holds the earlier backup's records;
 // the window tries again until it can.
 TEST_F(Flow, AnalysisWaitsUntilTheStoreIsReleased)
