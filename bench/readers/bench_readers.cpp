@@ -126,9 +126,10 @@ double readerSeconds(const std::string& db, CountingCallback* callback, long lon
     return seconds;
 }
 
-// Seconds of a run over no database whose carved merge takes count carved
-// messages of one chat, all of one date and none a part of another.
-double carvedMergeSeconds(int count)
+// Seconds of a run over a database without tables (an empty file) whose
+// carved merge takes count carved messages of one chat, all of one date and
+// none a part of another.
+double carvedMergeSeconds(const std::string& emptyDb, int count)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
@@ -143,7 +144,7 @@ double carvedMergeSeconds(int count)
     carver.load({}, carved);
     CountingCallback callback;
     long long messages = 0;
-    const double seconds = readerSeconds("/nonexistent/ChatStorage.sqlite", &callback, &messages);
+    const double seconds = readerSeconds(emptyDb, &callback, &messages);
     if (messages != count)
         std::fprintf(stderr, "carved merge kept %lld of %d messages\n", messages, count);
     return seconds;
@@ -202,10 +203,11 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
+    const std::string emptyDb = root + "/empty.sqlite";
+    std::fclose(std::fopen(emptyDb.c_str(), "w"));
+    const double merge10k = carvedMergeSeconds(emptyDb, 10000);
+    const double merge80k = carvedMergeSeconds(emptyDb, 80000);
     std::system(("rm -rf '" + root + "'").c_str());
-
-    const double merge10k = carvedMergeSeconds(10000);
-    const double merge80k = carvedMergeSeconds(80000);
     std::printf("carved_merge_80k_vs_10k: %.2f\n", merge80k / merge10k);
     std::printf("carved_merge_seconds_10k: %.3f\n", merge10k);
     std::printf("carved_merge_seconds_80k: %.3f\n", merge80k);
