@@ -6,6 +6,7 @@
 // carved messages of one chat that share a date.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -205,8 +206,12 @@ int main(int argc, char** argv)
     }
     const std::string emptyDb = root + "/empty.sqlite";
     std::fclose(std::fopen(emptyDb.c_str(), "w"));
-    const double merge10k = carvedMergeSeconds(emptyDb, 10000);
-    const double merge80k = carvedMergeSeconds(emptyDb, 80000);
+    // The best of three runs each: the machine is shared.
+    double merge10k = 1e9, merge80k = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        merge10k = std::min(merge10k, carvedMergeSeconds(emptyDb, 10000));
+        merge80k = std::min(merge80k, carvedMergeSeconds(emptyDb, 80000));
+    }
     std::system(("rm -rf '" + root + "'").c_str());
     std::printf("carved_merge_80k_vs_10k: %.2f\n", merge80k / merge10k);
     std::printf("carved_merge_seconds_10k: %.3f\n", merge10k);

@@ -6,9 +6,41 @@ namespace {
 
 constexpr uint64_t kHashBase = 0x100000001b3ULL;
 
-uint32_t pieceAt(const std::string& text, size_t i)
+constexpr size_t kShortPiece = 3;
+constexpr size_t kLongPiece = 8;
+
+// The length bytes of text from i, as one number.
+uint64_t pieceAt(const std::string& text, size_t i, size_t length)
 {
-    return uint32_t(uint8_t(text[i])) << 16 | uint32_t(uint8_t(text[i + 1])) << 8 | uint8_t(text[i + 2]);
+    uint64_t piece = 0;
+    std::memcpy(&piece, text.data() + i, length);
+    return piece;
+}
+
+void addPieces(std::unordered_map<uint64_t, std::vector<uint32_t>>& held, const std::string& text,
+               size_t length, uint32_t id)
+{
+    for (size_t i = 0; i + length <= text.size(); ++i) {
+        std::vector<uint32_t>& holders = held[pieceAt(text, i, length)];
+        if (holders.empty() || holders.back() != id)
+            holders.push_back(id);
+    }
+}
+
+// The texts holding the rarest piece of text, or null when some piece of it
+// is held by none.
+const std::vector<uint32_t>* rarestHolders(const std::unordered_map<uint64_t, std::vector<uint32_t>>& held,
+                                           const std::string& text, size_t length)
+{
+    const std::vector<uint32_t>* rarest = nullptr;
+    for (size_t i = 0; i + length <= text.size(); ++i) {
+        auto found = held.find(pieceAt(text, i, length));
+        if (found == held.end())
+            return nullptr;
+        if (!rarest || found->second.size() < rarest->size())
+            rarest = &found->second;
+    }
+    return rarest;
 }
 
 uint32_t pairAt(const std::string& text, size_t i)
@@ -58,12 +90,9 @@ void TextIndex::Add(const std::string* text)
         m_shortPieces.insert(uint8_t(t[i]));
         if (i + 1 < t.size())
             m_shortPieces.insert(pairAt(t, i));
-        if (i + 2 < t.size()) {
-            std::vector<uint32_t>& holders = m_pieces[pieceAt(t, i)];
-            if (holders.empty() || holders.back() != id)
-                holders.push_back(id);
-        }
     }
+    addPieces(m_shortPiecesHeld, t, kShortPiece, id);
+    addPieces(m_longPiecesHeld, t, kLongPiece, id);
     m_byLength[t.size()].emplace(hashOf(t), text);
 }
 
@@ -81,14 +110,11 @@ bool TextIndex::InSomeText(const std::string& text) const
         return m_shortPieces.count(uint8_t(text[0])) != 0;
     if (n == 2)
         return m_shortPieces.count(pairAt(text, 0)) != 0;
-    const std::vector<uint32_t>* rarest = nullptr;
-    for (size_t i = 0; i + 2 < n; ++i) {
-        auto found = m_pieces.find(pieceAt(text, i));
-        if (found == m_pieces.end())
-            return false;  // no text holds this piece, so none holds the whole
-        if (!rarest || found->second.size() < rarest->size())
-            rarest = &found->second;
-    }
+    const std::vector<uint32_t>* rarest = n < kLongPiece
+        ? rarestHolders(m_shortPiecesHeld, text, kShortPiece)
+        : rarestHolders(m_longPiecesHeld, text, kLongPiece);
+    if (!rarest)
+        return false;  // no text holds some piece, so none holds the whole
     for (uint32_t id : *rarest) {
         const std::string& candidate = *m_texts[id];
         if (candidate.size() >= n && candidate.find(text) != std::string::npos)
@@ -120,10 +146,10 @@ bool TextIndex::HoldsSomeText(const std::string& text) const
 // two non-empty dates is equality: only the messages of that date and those
 // without a date need the text test. Dates of other lengths (the carver
 // writes one form, so this is rare) fall back to trying every message.
-bool CarvedChat::IsDuplicate(const std::string& date, const std::string& text) const
+bool CarvedChat::IsDuplicate(const std::string& date, const std::string& text)
 {
     if (date.empty())
-        return m_all.Matches(text);
+        return AllMessages().Matches(text);
     if (!SameDateLength(date))
         return AnyMatches(date, text);
     return MatchesOnDate(date, text) || MatchesOnDate(std::string(), text);
@@ -133,7 +159,8 @@ void CarvedChat::Add(const CMessageContext& message)
 {
     m_chat->messages.push_back(message);
     const CMessageContext& added = m_chat->messages.back();
-    m_all.Add(&added.text);
+    if (m_all)
+        m_all->Add(&added.text);
     m_byDate[added.datetime].Add(&added.text);
     if (added.datetime.empty())
         return;
@@ -141,6 +168,16 @@ void CarvedChat::Add(const CMessageContext& message)
         m_dateLength = added.datetime.size();
     else if (m_dateLength != added.datetime.size())
         m_mixedLengths = true;
+}
+
+TextIndex& CarvedChat::AllMessages()
+{
+    if (!m_all) {
+        m_all = std::make_unique<TextIndex>();
+        for (const CMessageContext& m : m_chat->messages)
+            m_all->Add(&m.text);
+    }
+    return *m_all;
 }
 
 bool CarvedChat::SameDateLength(const std::string& date) const

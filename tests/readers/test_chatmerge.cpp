@@ -120,7 +120,8 @@ std::vector<std::pair<std::string, std::string>> referenceMerge(const std::vecto
 
 TEST_F(ChatMerge, IndexedDuplicateTestKeepsWhatTheWalkKeeps)
 {
-    // Short texts over a small alphabet and few dates, so that containment
+    // Texts of 1 to 12 bytes (both kinds of piece) over a small alphabet and
+    // few dates, so that containment
     // both ways, equal texts and undated records all occur often.
     const std::vector<std::wstring> dates = {L"2014-02-01 10:00:00", L"2014-02-01 10:00:01",
                                              L"2014-02-02 09:00:00", L""};
@@ -132,7 +133,7 @@ TEST_F(ChatMerge, IndexedDuplicateTestKeepsWhatTheWalkKeeps)
         std::vector<const wchar_t*> dateOf;
         for (int i = 0; i < 600; ++i) {
             std::string body;
-            const int length = 1 + int(random() % 7);
+            const int length = 1 + int(random() % 12);
             for (int k = 0; k < length; ++k)
                 body += "abc\xC3"[random() % (round % 2 ? 4 : 3)];
             texts.push_back(body);
