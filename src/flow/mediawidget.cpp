@@ -80,7 +80,8 @@ QRect MediaWidget::fitRect(QSize picture, QSize item)
     return QRect(1 + (A - d) / 2, 1, d, B);
 }
 
-std::unique_ptr<QImage> MediaWidget::thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width, unsigned height)
+std::unique_ptr<QImage> MediaWidget::thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width,
+                                                      unsigned height)
 {
     if (!bmp || width == 0 || height == 0 || size < unsigned(kBmpHeader))
         return nullptr;

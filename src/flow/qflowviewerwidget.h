@@ -57,6 +57,6 @@ private:
     void holdPainting();
 
     std::vector<QFlowWidget*> m_items;
-    int m_reporting = -1;
-    bool m_holding = false;  // updates are off until the event loop runs  // the bubble whose check box this column is setting
+    int m_reporting = -1;    // the bubble whose check box this column is setting
+    bool m_holding = false;  // hidden until the event loop runs
 };
