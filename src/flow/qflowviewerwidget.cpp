@@ -3,7 +3,6 @@
 #include "qflowwidget.h"
 
 #include <QPainter>
-#include <QTimer>
 
 QFlowViewerWidget::QFlowViewerWidget(QWidget* parent) : QWidget(parent)
 {
@@ -12,27 +11,10 @@ QFlowViewerWidget::QFlowViewerWidget(QWidget* parent) : QWidget(parent)
 
 QFlowViewerWidget::~QFlowViewerWidget() = default;
 
-void QFlowViewerWidget::holdPainting()
-{
-    // Qt keeps a list of the widgets to repaint and, for each, looks at all
-    // its siblings: bubbles shown one by one in a column of thousands would
-    // make that quadratic. The column stays out of sight while bubbles are
-    // added in one go and comes back, painted once, when the event loop runs.
-    if (m_holding || isHidden())
-        return;
-    m_holding = true;
-    setVisible(false);
-    QTimer::singleShot(0, this, [this] {
-        m_holding = false;
-        setVisible(true);
-    });
-}
-
 int QFlowViewerWidget::AddItem(const char* type, const char* text, const char* dateTime, bool incoming,
                                bool check, void* data, int index)
 {
     const int position = IsValid(index) ? index : GetItemCount();
-    holdPainting();
     QFlowWidget* bubble = new QFlowWidget(this);
     connect(bubble, SIGNAL(checkChange(bool, QFlowWidget*)), this, SLOT(OnItemCheckChange(bool, QFlowWidget*)));
     m_items.insert(m_items.begin() + position, bubble);
@@ -60,7 +42,6 @@ void QFlowViewerWidget::DeleteItem(int index)
         return;
     }
     const int position = IsValid(index) ? index : GetItemCount() - 1;
-    holdPainting();
     QFlowWidget* bubble = m_items[position];
     m_items.erase(m_items.begin() + position);
     delete bubble;
@@ -75,8 +56,7 @@ void QFlowViewerWidget::ClearItems()
     std::vector<QFlowWidget*> bubbles;
     bubbles.swap(m_items);
     if (!bubbles.empty())
-        holdPainting();
-    for (QFlowWidget* bubble : bubbles)
+        for (QFlowWidget* bubble : bubbles)
         delete bubble;
     update();
 }

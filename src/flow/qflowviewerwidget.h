@@ -54,9 +54,7 @@ protected:
 
 private:
     int positionOf(const QFlowWidget* widget) const;
-    void holdPainting();
 
     std::vector<QFlowWidget*> m_items;
     int m_reporting = -1;    // the bubble whose check box this column is setting
-    bool m_holding = false;  // hidden until the event loop runs
 };

@@ -187,6 +187,17 @@ QRect QFlowWidget::missingMarkRect() const
     return QRect(m_incoming ? kIncomingMarkLeft : kOutgoingMarkLeft, kMarkTop, kMarkWidth, kMarkHeight);
 }
 
+bool QFlowWidget::event(QEvent* event)
+{
+    // Qt asks each newly shown widget for a later repaint; in a chat of
+    // thousands, honouring that for bubbles outside the view would put every
+    // one of them on Qt's repaint list, which it walks once per sibling.
+    // Such a bubble is painted when it is scrolled into view anyway.
+    if (event->type() == QEvent::UpdateLater && visibleRegion().isEmpty())
+        return true;
+    return QWidget::event(event);
+}
+
 void QFlowWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -70,6 +70,7 @@ protected slots:
     void OnCheckChange(int state);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void DrawBubble(QPainter* painter);
     void DrawContext(QPainter* painter);
