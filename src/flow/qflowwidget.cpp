@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
+#include <QtMath>
 
 QString QFlowWidget::s_strAppBoundPath;
 
@@ -43,6 +45,30 @@ const BubbleSlices& slices(bool incoming)
                                   flowPicture("/image/flow/outgoing_center.png"),
                                   flowPicture("/image/flow/outgoing_bottom.png")};
     return incoming ? in : out;
+}
+
+// A message breaks between words, and inside a word only where the word alone
+// is wider than the box (a link, a long number), so a person reads whole words.
+// Measuring and drawing share this layout, so the bubble fits what is drawn.
+qreal layOutMessage(QTextLayout& layout, int width)
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+QString messageText(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 }  // namespace
 
@@ -164,15 +190,14 @@ void QFlowWidget::ReCalcSize()
     m_dateRect.setHeight(dH);
 
     int cH;
-    if (m_mediaType == MediaVoice)
+    if (m_mediaType == MediaVoice) {
         cH = kVoiceHeight;
-    else if (m_mediaType == MediaPhoto || m_mediaType == MediaVideo)
+    } else if (m_mediaType == MediaPhoto || m_mediaType == MediaVideo) {
         cH = m_mediaMissing ? kVoiceHeight : kMediaHeight;
-    else
-        cH = metrics
-                 .boundingRect(QRect(0, 0, kContentWidth, 0), Qt::TextWrapAnywhere,
-                               QString::fromStdString(m_text))
-                 .height();
+    } else {
+        QTextLayout layout(messageText(m_text), m_font);
+        cH = qCeil(layOutMessage(layout, kContentWidth));
+    }
     m_contentRect = QRect(m_bubbleRect.left() + leftInset, kDateTop + dH + kContentGap, kContentWidth, cH);
 
     m_sized = true;
@@ -226,7 +251,9 @@ void QFlowWidget::DrawContext(QPainter* painter)
     painter->setFont(m_font);
     painter->drawText(m_dateRect, QString::fromStdString(m_dateTime), QTextOption());
     if (!isMedia()) {
-        painter->drawText(m_contentRect, Qt::TextWrapAnywhere, QString::fromStdString(m_text));
+        QTextLayout layout(messageText(m_text), m_font);
+        layOutMessage(layout, m_contentRect.width());
+        layout.draw(painter, m_contentRect.topLeft());
     } else if (m_mediaMissing) {
         painter->drawImage(missingMarkRect(), flowPicture("/image/Shape_icon.png"));
     } else if (!m_mediaPlaced) {

@@ -131,9 +131,28 @@ TEST(Bubble, HeightsOfTheKinds)
     EXPECT_EQ(bubble("3", "Media/missing.opus", false)->height(), dH + 28 + 36);
 }
 
-TEST(Bubble, TextWrapsAnywhereAndEveryLineAddsHeight)
+// A word a little wider than half the content box.
+QString halfBoxWord()
+{
+    QFont font;
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    QString word = QStringLiteral("m");
+    while (metrics.horizontalAdvance(word) <= 132 / 2 + 4)
+        word += QLatin1Char('m');
+    return word;
+}
+
+TEST(Bubble, TextBreaksBetweenWordsAndEveryLineAddsHeight)
 {
     const int oneLine = bubble("", "short", true)->height();
+    const int lineHeight = bubble("", "short\nline", true)->height() - oneLine;
+    ASSERT_GT(lineHeight, 0);
+    // Three such words need three lines when no word is split (two if split anywhere).
+    const QString word = halfBoxWord();
+    const QString threeWords = word + ' ' + word + ' ' + word;
+    EXPECT_EQ(bubble("", threeWords.toUtf8().constData(), true)->height(), oneLine + 2 * lineHeight);
+    // A word wider than the box still breaks inside itself.
     auto longWord = bubble("", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", true);
     EXPECT_GT(longWord->height(), oneLine);
     EXPECT_EQ(longWord->contentRect().width(), 132);
