@@ -67,46 +67,16 @@ void IRecoverBase::Reset()
     DropRecords();
 }
 
-void IRecoverBase::ResetRef()
-{
-    checkedCount = 0;
-    uncheckedCount = 0;
-}
-
-void IRecoverBase::InitRef(bool& checked)
-{
-    if (checked)
-        ++checkedCount;
-    else
-        ++uncheckedCount;
-}
-
-void IRecoverBase::DelRef(bool& checked)
-{
-    if (checked)
-        --checkedCount;
-    else
-        --uncheckedCount;
-}
-
-void IRecoverBase::MoveRef(bool& checked)
-{
-    if (checked) {
-        ++checkedCount;
-        --uncheckedCount;
-    } else {
-        --checkedCount;
-        ++uncheckedCount;
-    }
-}
+void IRecoverBase::ResetRef() { checks.reset(); }
+void IRecoverBase::InitRef(bool& checked) { checks.add(checked); }
+void IRecoverBase::DelRef(bool& checked) { checks.remove(checked); }
+void IRecoverBase::MoveRef(bool& checked) { checks.toggled(checked); }
 
 CheckState IRecoverBase::GetRef()
 {
-    if (uncheckedCount == 0)
+    if (checks.all())
         return CHECK_ALL;
-    if (checkedCount == 0)
-        return CHECK_NONE;
-    return CHECK_SOME;
+    return checks.none() ? CHECK_NONE : CHECK_SOME;
 }
 
 unsigned long long IRecoverBase::CalcCount(sqlite3* db, const char* sql, bool* ok)

@@ -16,6 +16,7 @@
 // - Save and Unsave live in chatmend_export: programs that create recoverers
 //   link chatmend_export as well.
 
+#include "checkcounts.h"
 #include "recoveradapter.h"
 #include "recovertypes.h"
 #include "serial.h"
@@ -93,8 +94,7 @@ protected:
     QRecoverCallbackAdapter* adapter = nullptr;
     unsigned long long received = 0;
     unsigned long long total = 0;
-    unsigned long long checkedCount = 0;
-    unsigned long long uncheckedCount = 0;
+    CheckCounts checks;
     IBaseSerial* serial = nullptr;
 
 private:

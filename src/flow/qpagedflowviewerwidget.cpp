@@ -252,44 +252,16 @@ void QPagedFlowViewerWidget::SetCheckAll(Qt::CheckState state)
     emit checkItemCheckall(state);
 }
 
-void QPagedFlowViewerWidget::ResetRef()
-{
-    checkedCount = 0;
-    uncheckedCount = 0;
-}
-
-void QPagedFlowViewerWidget::InitRef(bool& check)
-{
-    if (check)
-        ++checkedCount;
-    else
-        ++uncheckedCount;
-}
-
-void QPagedFlowViewerWidget::DelRef(bool& check)
-{
-    if (check)
-        --checkedCount;
-    else
-        --uncheckedCount;
-}
-
-void QPagedFlowViewerWidget::MoveRef(bool& check)
-{
-    if (check) {
-        ++checkedCount;
-        --uncheckedCount;
-    } else {
-        --checkedCount;
-        ++uncheckedCount;
-    }
-}
+void QPagedFlowViewerWidget::ResetRef() { m_checks.reset(); }
+void QPagedFlowViewerWidget::InitRef(bool& check) { m_checks.add(check); }
+void QPagedFlowViewerWidget::DelRef(bool& check) { m_checks.remove(check); }
+void QPagedFlowViewerWidget::MoveRef(bool& check) { m_checks.toggled(check); }
 
 Qt::CheckState QPagedFlowViewerWidget::GetRef()
 {
-    if (uncheckedCount == 0)
+    if (m_checks.all())
         return Qt::Checked;
-    return checkedCount != 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+    return m_checks.none() ? Qt::Unchecked : Qt::PartiallyChecked;
 }
 
 void QPagedFlowViewerWidget::OnCheckItemChange(int index, bool check)

@@ -3,6 +3,7 @@
 // kPageSize, with the current page shown as bubbles in a scroll area. Beside
 // the items it counts checked and unchecked flags for the chat's tri-state.
 
+#include "checkcounts.h"
 #include "ui_qpagedflowviewerwidget.h"
 
 #include <QMetaType>
@@ -108,7 +109,6 @@ private:
     // Owned items in display order; each keeps its address while others come
     // and go, since the bubbles of the page hold it as their data.
     std::vector<std::unique_ptr<FlowItem>> m_items;
-    unsigned long long checkedCount = 0;
-    unsigned long long uncheckedCount = 0;
+    CheckCounts m_checks;
     const void* m_shownChat = nullptr;
 };
