@@ -117,18 +117,7 @@ void backupScript(int fd, const std::map<std::string, std::string>& content)
                                            32 * 1024);
         moves.set(U + "/Snapshot/" + file.first, Value::string(U + "/" + file.first));
     }
-    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(90.0)));
-    d.sendRaw(stream + BackupDevice::uint32(0));
-    d.receiveStatus(&code);
-    d.send(BackupDevice::message("DLMessageMoveItems", moves));
-    d.receiveStatus(&code);
-    d.send(BackupDevice::message("DLMessageRemoveItems", BackupDevice::strings({U + "/Snapshot"})));
-    d.receiveStatus(&code);
-    Value result = Value::dictionary();
-    result.set("ErrorCode", Value::integer(0));
-    d.send(BackupDevice::message("DLMessageProcessMessage", result));
-    Value disconnect;
-    d.receive(&disconnect);
+    d.finishBackup(U, stream, moves, 90.0);
 }
 
 TEST(EndToEnd, DeviceBackupThroughTheEmulator)

@@ -179,4 +179,21 @@ std::string BackupDevice::uploadFile(const std::string& deviceName, const std::s
     return s + block(0, std::string());
 }
 
+
+bool BackupDevice::finishBackup(const std::string& udid, const std::string& stream, const Value& moves,
+                                double progress)
+{
+    int code = 0;
+    const bool sent = send(message("DLMessageUploadFiles", Value::array(), Value::real(progress))) &&
+                      sendRaw(stream + uint32(0)) && receiveStatus(&code) &&
+                      send(message("DLMessageMoveItems", moves)) && receiveStatus(&code) &&
+                      send(message("DLMessageRemoveItems", strings({udid + "/Snapshot"}))) && receiveStatus(&code);
+    if (!sent)
+        return false;
+    Value result = Value::dictionary();
+    result.set("ErrorCode", Value::integer(0));
+    Value goodbye;
+    return send(message("DLMessageProcessMessage", result)) && receive(&goodbye);
+}
+
 }  // namespace devemu

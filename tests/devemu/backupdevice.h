@@ -56,6 +56,12 @@ public:
     static plist::Value message(const std::string& name, const plist::Value& a, const plist::Value& b);
     static plist::Value strings(const std::vector<std::string>& texts);
 
+    // The end of a successful backup of device udid: the last upload stream
+    // (files, then its terminating zero length) at progress percent, the moves
+    // out of the snapshot, its removal, success, and the client's goodbye.
+    bool finishBackup(const std::string& udid, const std::string& stream, const plist::Value& moves,
+                      double progress);
+
     int fd() const { return m_fd; }
 
 private:

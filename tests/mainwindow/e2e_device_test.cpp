@@ -97,18 +97,7 @@ void backupScript(int fd, std::map<std::string, std::string> content, Gate* gate
         return;
     gate->wait();
     const std::string rest = upload(content, &moves);
-    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(90.0)));
-    d.sendRaw(rest + BackupDevice::uint32(0));
-    d.receiveStatus(&code);
-    d.send(BackupDevice::message("DLMessageMoveItems", moves));
-    d.receiveStatus(&code);
-    d.send(BackupDevice::message("DLMessageRemoveItems", BackupDevice::strings({kUdid + "/Snapshot"})));
-    d.receiveStatus(&code);
-    Value result = Value::dictionary();
-    result.set("ErrorCode", Value::integer(0));
-    d.send(BackupDevice::message("DLMessageProcessMessage", result));
-    Value disconnect;
-    d.receive(&disconnect);
+    d.finishBackup(kUdid, rest, moves, 90.0);
 }
 
 class DeviceEndToEnd : public ::testing::Test {
