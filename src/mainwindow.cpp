@@ -105,6 +105,14 @@ QPoint MainWindow::startPosition(QSize desktop, QSize window)
     return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - 100 - window.height()) / 2);
 }
 
+QRect MainWindow::backupBand(int windowWidth)
+{
+    // Wide enough for a typical label, "Anna's iPhone's iPhone 5   2014-05-13 16:20:11";
+    // a longer one is shortened in the box and shown whole in its list.
+    const int width = 360;
+    return QRect(windowWidth - 27 - width, 75, width, 25);
+}
+
 void MainWindow::InitControl()
 {
     m_labHelpLink = new QLabel(this);
@@ -202,7 +210,7 @@ void MainWindow::paintEvent(QPaintEvent*)
     draw(QRect(0, h - 59, w, 59), "/image/BG_btn1.png");
     draw(QRect(0, top + 72, w, 32), "/image/1_0_17.png");
     if (!m_hideBackupBanner)
-        draw(QRect(w - 335, top + 75, 308, 25), "/image/BACKUP_BG.png");
+        draw(backupBand(w).translated(0, top), "/image/BACKUP_BG.png");
 }
 
 void MainWindow::resizeEvent(QResizeEvent*)
@@ -214,8 +222,9 @@ void MainWindow::resizeEvent(QResizeEvent*)
     m_labiOSInfo->move(w - 40 - m_labiOSInfo->width(), 77);
     m_labHelpLink->move(w - 50 - m_labHelpLink->width(), top + 77);
     m_labHelpIcon->move(w - 70 - m_labHelpLink->width(), top + 82);
-    m_comboBox->move(w - 290, 75);
-    m_labwait->move(w - 358, 78);
+    const QRect band = backupBand(w);
+    m_comboBox->setGeometry(band);
+    m_labwait->move(band.left() - 8 - m_labwait->width(), 78);
     m_labstatu->move(20, m_navigationBar->height() + 9);
 }
 

@@ -39,6 +39,9 @@ public:
     // Where main places a window of size window on a desktop of size desktop:
     // centred across, 50 pixels above the centre (halves truncate toward 0).
     static QPoint startPosition(QSize desktop, QSize window);
+    // Where the backup list and the band behind it lie, in the central
+    // widget's coordinates: one rectangle, so the band shows no empty end.
+    static QRect backupBand(int windowWidth);
 
     // The poll of the device backup, every 500 ms while one runs.
     static constexpr int kBackupPollMs = 500;

@@ -28,8 +28,10 @@ void ProcessBar::setValue(float value)
 {
     const int w = width();
     m_fillWidthF = 0;
+    m_percent = 0;
     if (value > static_cast<float>(m_max)) {
         m_fillWidth = w;
+        m_percent = 100;
     } else if (value < static_cast<float>(m_min) || m_max == m_min) {
         // An empty range has no position inside it.
         m_fillWidth = 0;
@@ -37,6 +39,9 @@ void ProcessBar::setValue(float value)
         const float offset = value - static_cast<float>(m_min);
         m_fillWidthF = static_cast<float>(w * (static_cast<double>(offset) / static_cast<double>(m_max - m_min)));
         m_fillWidth = static_cast<int>(m_fillWidthF);
+        // The text tells the value, not the whole pixels it fills: 40 is "40%"
+        // whatever the bar's width.
+        m_percent = qRound(100.0 * static_cast<double>(offset) / static_cast<double>(m_max - m_min));
     }
     update();
 }
@@ -52,7 +57,7 @@ QString ProcessBar::valueText() const
 {
     if (!m_showText || !m_circle || m_fillWidth <= 2 * m_circleLength || width() == 0)
         return QString();
-    return QString("%1%").arg(m_fillWidth * 100 / width());
+    return QString("%1%").arg(m_percent);
 }
 
 void ProcessBar::paintEvent(QPaintEvent*)
@@ -103,5 +108,5 @@ void ProcessBar::paintRounded(QPainter& painter, int y0) const
     if (text.isEmpty())
         return;
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QPoint(w / 2 - 10, 13), text);
+    painter.drawText(QRect(0, y0, w, bh), Qt::AlignCenter, text);
 }

@@ -42,6 +42,7 @@ private:
     long long m_min = 0;
     long long m_max = 100;
     float m_fillWidthF = 0;
+    int m_percent = 0;
     bool m_circle = false;
     int m_circleLength = 12;
     bool m_showText = false;

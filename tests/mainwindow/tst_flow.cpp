@@ -4,6 +4,7 @@
 #include "SingleAnalysis.h"
 #include "backupnames.h"
 #include "backuplib_fake.h"
+#include "elidingcombobox.h"
 #include "cdevicebackupuselib.h"
 #include "guitest.h"
 #include "izelutil.h"
@@ -125,6 +126,18 @@ TEST_F(Flow, StartsOnTheConnectingPageWithTheBackupList)
     EXPECT_EQ(GetiOStype("iPhone5,2"), QString("iPhone 5"));
     EXPECT_EQ(w().m_comboBox->itemText(rig.entryOf("Odd Phone")), "Odd Phone's Unable to identify the device!" + date);
     EXPECT_GT(rig.entryOf("Locked Phone"), 0);
+
+    // A typical label reads whole in the closed box, and the open list is as
+    // wide as its widest label; the list's own signal would load the backup.
+    ElidingComboBox* list = w().m_comboBox;
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentIndex(rig.entryOf("Anna's iPhone"));
+        EXPECT_EQ(list->shownText(), list->currentText());
+        list->setCurrentIndex(0);
+    }
+    const int widest = list->fontMetrics().horizontalAdvance(list->itemText(rig.entryOf("Odd Phone")));
+    EXPECT_GT(list->popupWidth(), widest);
 }
 
 TEST_F(Flow, NoBackupsLeaveTheEmptyEntryAlone)

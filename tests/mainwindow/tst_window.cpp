@@ -51,14 +51,16 @@ TEST(Window, LooseControlsFollowTheWidth)
     EXPECT_EQ(w.m_labiOSInfo->pos(), QPoint(1000 - 40 - w.m_labiOSInfo->width(), 77));
     EXPECT_EQ(w.m_labHelpLink->pos(), QPoint(750, top + 77));
     EXPECT_EQ(w.m_labHelpIcon->pos(), QPoint(730, top + 82));
-    EXPECT_EQ(w.m_comboBox->pos(), QPoint(710, 75));
-    EXPECT_EQ(w.m_labwait->pos(), QPoint(642, 78));
+    // The list covers the band behind it wholly: no empty end shows beside it.
+    EXPECT_EQ(w.m_comboBox->geometry(), QRect(613, 75, 360, 25));
+    EXPECT_EQ(MainWindow::backupBand(1000), w.m_comboBox->geometry());
+    EXPECT_EQ(w.m_labwait->pos(), QPoint(574, 78));
     EXPECT_EQ(w.m_labstatu->pos(), QPoint(20, 81));
     EXPECT_EQ(w.m_navigationBar->height(), 72);
     w.resize(1200, 650);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.m_labiOSInfo->pos(), QPoint(1200 - 40 - w.m_labiOSInfo->width(), 77));
-    EXPECT_EQ(w.m_comboBox->pos(), QPoint(910, 75));
+    EXPECT_EQ(w.m_comboBox->geometry(), QRect(813, 75, 360, 25));
     EXPECT_EQ(w.m_labstatu->pos(), QPoint(20, 81));
     w.resize(600, 300);
     EXPECT_EQ(w.size(), QSize(1000, 550));

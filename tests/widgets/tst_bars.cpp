@@ -60,7 +60,10 @@ void BarsTest::fill_data()
     QTest::newRow("half") << 50.0f << 190 << "50%";
     QTest::newRow("in the caps") << 5.0f << 19 << "";
     QTest::newRow("two caps") << 6.5f << 24 << "";
-    QTest::newRow("past two caps") << 7.0f << 26 << "6%";
+    QTest::newRow("past two caps") << 7.0f << 26 << "7%";
+    // 40 fills 152 of 380 pixels; the text is the value, not the pixels rounded down.
+    QTest::newRow("forty") << 40.0f << 152 << "40%";
+    QTest::newRow("rounded") << 39.6f << 150 << "40%";
 }
 
 void BarsTest::fill()
