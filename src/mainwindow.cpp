@@ -139,7 +139,8 @@ void MainWindow::InitControl()
 
     m_comboBox->setStyleSheet(
         "QComboBox {background-color:transparent; border:1px solid rgb(190,190,190); border-radius:3px; padding-left:6px;}"
-        "QComboBox:item {background-color:white;color:rgb(180,180,180)}"
+        // Entries in a dark grey: the designed light grey on white is too faint to read.
+        "QComboBox:item {background-color:white;color:rgb(60,60,60)}"
         "QComboBox:item:selected {background-color:rgb(233,233,233);color:rgb(0,0,0)}");
     m_btnExport->hide();
 

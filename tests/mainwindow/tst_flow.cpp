@@ -18,6 +18,7 @@
 #include "signalslotconnect.h"
 #include "windowrig.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -138,6 +139,17 @@ TEST_F(Flow, StartsOnTheConnectingPageWithTheBackupList)
     }
     const int widest = list->fontMetrics().horizontalAdvance(list->itemText(rig.entryOf("Odd Phone")));
     EXPECT_GT(list->popupWidth(), widest);
+    // An entry of the open list other than the current one is dark enough to
+    // read on its white.
+    list->showPopup();
+    const QRect row = list->view()->visualRect(list->model()->index(rig.entryOf("Anna's iPhone"), 0));
+    const QImage open = list->view()->viewport()->grab(row).toImage();
+    list->hidePopup();
+    int darkest = 255;
+    for (int y = 0; y < open.height(); ++y)
+        for (int x = 0; x < open.width(); ++x)
+            darkest = qMin(darkest, open.pixelColor(x, y).lightness());
+    EXPECT_LT(darkest, 100);
 }
 
 TEST_F(Flow, NoBackupsLeaveTheEmptyEntryAlone)
