@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs one test program with a HOME, XDG folders and TMPDIR of its own inside a
-# fresh temporary folder, removed afterwards: no test writes into the real home
-# (dconf, shader caches, sound-server cookies) or leaves files behind.
+# Runs one program (a test, or a tool the build runs) with a HOME, XDG folders
+# and TMPDIR of its own inside a fresh temporary folder, removed afterwards:
+# nothing writes into the real home (dconf, shader caches, sound-server
+# cookies) or leaves files behind.
 base=$(mktemp -d "${TMPDIR:-/tmp}/chatmend-run-XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 trap 'exit 143' TERM INT
