@@ -275,7 +275,7 @@ int searchDeleteData(const char* version, const char* backupDir,
     }
     if (cls == 0)
         return 1;
-    scanContacts(cls, FileBytes::load(pathOf(backupDir, backupnames::ADDRESS_BOOK)).view(), contactArray);
+    scanContacts(cls, FileBytes::load(pathOf(backupDir, backupnames::ADDRESS_BOOK)).view(), contactArray, true);
     scanSms(cls, FileBytes::load(pathOf(backupDir, backupnames::SMS)).view(), smsArray);
     scanCalls(cls, FileBytes::load(pathOf(backupDir, backupnames::CALL_HISTORY)).view(), callArray);
     scanSafari(cls, FileBytes::load(pathOf(backupDir, backupnames::SAFARI_BOOKMARKS)).view(), safariArray);

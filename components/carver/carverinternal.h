@@ -106,13 +106,25 @@ constexpr int64_t kMaxLeadingColumns = 48;
 // survives), then every other start, nearest first.
 std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail);
 
+// The bytes a phone number is written with: the space, the punctuation
+// 0x21-0x2F (plus, parentheses, dash, full stop, slash) and the digits.
+inline bool isPhoneByte(uint8_t c) { return c >= 0x20 && c <= 0x39; }
+
+// What a carved contact must look like to be handed out: a name that is
+// UTF-8 text without control characters and not blank, and a number with
+// more digits than a calling code.
+bool isContactName(const std::string& name);
+bool isContactNumber(const std::string& phone);
+
 // The scans, each over one file's bytes, appending to its kind's array.
 // Both WhatsApp message scans: the JID-last records, then the JID-first ones.
 // With checks, a match is placed by its record header where the fixed
 // offsets miss, a record without a chat address is dropped and a date out
 // of range is emptied.
 void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks = nullptr);
-void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out);
+// With checks, a search text's number ends with the text, and a contact
+// without a real name or number is dropped.
+void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out, bool checked = false);
 void scanSms(int cls, const ByteView& b, RecordArray<SmsInfo>& out);
 void scanCalls(int cls, const ByteView& b, RecordArray<CallHistoryInfo>& out);
 void scanSafari(int cls, const ByteView& b, RecordArray<SafariInfo>& out);

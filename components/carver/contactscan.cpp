@@ -11,11 +11,12 @@ namespace {
 constexpr int64_t kContactWindow = 64;
 
 bool isDigitOrPlus(uint8_t c) { return (c >= '0' && c <= '9') || c == '+'; }
-bool isPhoneByte(uint8_t c) { return c >= 0x20 && c <= 0x39; }
 
 void appendContact(RecordArray<ContactInfo>& out, const std::string& name, const std::string& phone,
-                   int recordId)
+                   int recordId, bool checked)
 {
+    if (checked && !(isContactName(name) && isContactNumber(phone)))
+        return;
     ContactInfo r;
     r.name = newNarrow(name);
     r.phone = newWide(phone);
@@ -80,7 +81,8 @@ int64_t nameLengthPart(uint8_t serialType)
 const uint8_t kIos5Pattern[] = {0x00, 0x00, 0x0F, 0x0F, 0x08, 0x08, 0x01, 0x00, 0x09};
 const uint8_t kIos5Header[] = {0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-void cutIos5(const ByteView& b, int64_t p, PhoneHeaderIndex& phones, RecordArray<ContactInfo>& out)
+void cutIos5(const ByteView& b, int64_t p, PhoneHeaderIndex& phones, RecordArray<ContactInfo>& out,
+             bool checked)
 {
     int recordId = 0;
     int64_t nameLen = 0;
@@ -93,18 +95,25 @@ void cutIos5(const ByteView& b, int64_t p, PhoneHeaderIndex& phones, RecordArray
     }
     const ByteView nameWindow = b.window(p + 9, kContactWindow);
     const std::string name = cut(nameWindow, 0, nameLen);
-    appendContact(out, name, ios5Phone(b, phones.first(static_cast<uint8_t>(recordId))), recordId);
+    appendContact(out, name, ios5Phone(b, phones.first(static_cast<uint8_t>(recordId))), recordId, checked);
 }
 
-// Signatures A, B and C: a name directly followed by the number.
-void cutSignature(const ByteView& b, int64_t windowAt, RecordArray<ContactInfo>& out)
+// Signatures A, B and C: a name directly followed by the number, in a search
+// text of textLen bytes. With checks the window ends with that text, so a
+// text shorter than the window takes nothing of the cell after it, and the
+// number ends at the first byte no number holds.
+void cutSignature(const ByteView& b, int64_t windowAt, int64_t textLen, RecordArray<ContactInfo>& out,
+                  bool checked)
 {
-    const ByteView w = b.window(windowAt, kContactWindow);
+    const int64_t n = checked && textLen < kContactWindow ? textLen : kContactWindow;
+    const ByteView w = b.window(windowAt, n);
     const int64_t k = firstIndex(w, 0, isDigitOrPlus);
     if (k == w.size())
         return;
-    const int64_t e = firstIndex(w, k, [](uint8_t c) { return c == 0x20 || c == 0x81; });
-    appendContact(out, cut(w, 0, k), cut(w, k, e), 0);
+    const int64_t e = firstIndex(w, k, [checked](uint8_t c) {
+        return c == 0x20 || c == 0x81 || (checked && !isPhoneByte(c));
+    });
+    appendContact(out, cut(w, 0, k), cut(w, k, e), 0, checked);
 }
 
 bool zerosAt(const ByteView& b, int64_t p, int64_t n)
@@ -115,9 +124,7 @@ bool zerosAt(const ByteView& b, int64_t p, int64_t n)
     return true;
 }
 
-}  // namespace
-
-void scanContactsIos5(const ByteView& b, RecordArray<ContactInfo>& out)
+void scanIos5(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     PhoneHeaderIndex phones(b);
     Sweep sweep(b);
@@ -126,50 +133,57 @@ void scanContactsIos5(const ByteView& b, RecordArray<ContactInfo>& out)
         sweep.reached(q);
         const int64_t p = q - 2;
         if (p + 10 <= b.size() && matchesAt(b, p, kIos5Pattern) && out.hasRoom())
-            cutIos5(b, p, phones, out);
+            cutIos5(b, p, phones, out, checked);
     });
 }
 
-void scanContactSignatureA(const ByteView& b, RecordArray<ContactInfo>& out)
+void scanSignatureA(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     Sweep sweep(b);
     for (int64_t p = 0; p + 11 <= b.size(); ++p) {
         sweep.reached(p);
         const uint8_t c = b.at(p + 8);
         if (c >= 0x80 && c <= 0x85 && b.at(p + 9) != 0 && zerosAt(b, p, 8) && out.hasRoom())
-            cutSignature(b, p + 17, out);
+            cutSignature(b, p + 17, textLength(twoByteType(c, b.at(p + 9))), out, checked);
     }
 }
 
-void scanContactSignatureB(const ByteView& b, RecordArray<ContactInfo>& out)
+void scanSignatureB(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     Sweep sweep(b);
     for (int64_t p = 0; p + 22 <= b.size(); ++p) {
         sweep.reached(p);
         if (b.at(p + 13) >= 0x3A && zerosAt(b, p, 13) && zerosAt(b, p + 14, 7) && out.hasRoom())
-            cutSignature(b, p + 21, out);
+            cutSignature(b, p + 21, textLength(b.at(p + 13)), out, checked);
     }
 }
 
-void scanContactSignatureC(const ByteView& b, RecordArray<ContactInfo>& out)
+void scanSignatureC(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     Sweep sweep(b);
     for (int64_t p = 0; p + 23 <= b.size(); ++p) {
         sweep.reached(p);
         if (b.at(p + 13) >= 0x3A && b.at(p + 14) >= 0x0A && zerosAt(b, p, 13) && zerosAt(b, p + 15, 7)
             && out.hasRoom())
-            cutSignature(b, p + 22, out);
+            cutSignature(b, p + 22, textLength(twoByteType(b.at(p + 13), b.at(p + 14))), out, checked);
     }
 }
 
-void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out)
+}  // namespace
+
+void scanContactsIos5(const ByteView& b, RecordArray<ContactInfo>& out) { scanIos5(b, out, false); }
+void scanContactSignatureA(const ByteView& b, RecordArray<ContactInfo>& out) { scanSignatureA(b, out, false); }
+void scanContactSignatureB(const ByteView& b, RecordArray<ContactInfo>& out) { scanSignatureB(b, out, false); }
+void scanContactSignatureC(const ByteView& b, RecordArray<ContactInfo>& out) { scanSignatureC(b, out, false); }
+
+void scanContacts(int cls, const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     if (cls == 5) {
-        scanContactsIos5(b, out);
+        scanIos5(b, out, checked);
     } else if (cls == 6 || cls == 7) {
-        scanContactSignatureA(b, out);
-        scanContactSignatureB(b, out);
-        scanContactSignatureC(b, out);
+        scanSignatureA(b, out, checked);
+        scanSignatureB(b, out, checked);
+        scanSignatureC(b, out, checked);
     }
 }
 

@@ -7,8 +7,6 @@
 namespace carver {
 namespace {
 
-bool isPhoneByte(uint8_t c) { return c >= 0x20 && c <= 0x39; }
-
 uint32_t readBigEndian16(const ByteView& w, int64_t i) { return (uint32_t(w.at(i)) << 8) | w.at(i + 1); }
 uint32_t readLittleEndian16(const ByteView& w, int64_t i) { return (uint32_t(w.at(i + 1)) << 8) | w.at(i); }
 

@@ -1,6 +1,6 @@
-// What a carved message row must look like to be shown, and where its fields
-// lie when the row's integer columns are narrower or wider than the message
-// patterns assume.
+// What a carved message row or contact must look like to be shown, and where
+// a message's fields lie when the row's integer columns are narrower or wider
+// than the message patterns assume.
 
 #include "carverinternal.h"
 
@@ -25,7 +25,66 @@ bool endsWithAt(const std::string& s, size_t at, const char* suffix)
     return s.compare(at, std::string::npos, suffix) == 0;
 }
 
+// Bytes of the UTF-8 sequence led by c, 0 for a byte that leads none.
+int sequenceBytes(uint8_t c)
+{
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return 2;
+    if (c >= 0xE0 && c <= 0xEF)
+        return 3;
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// The code point of the n-byte sequence at s[i], or -1 when it is no
+// shortest-form sequence of a character.
+int32_t codePointAt(const std::string& s, size_t i, int n)
+{
+    static const int32_t lowest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n == 0 || i + size_t(n) > s.size())
+        return -1;
+    int32_t cp = uint8_t(s[i]) & (n == 1 ? 0x7F : 0xFF >> (n + 1));
+    for (int k = 1; k < n; ++k) {
+        const uint8_t c = uint8_t(s[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return -1;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    return cp < lowest[n] || cp > 0x10FFFF || surrogate ? -1 : cp;
+}
+
+bool isControl(int32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
 }  // namespace
+
+bool isContactName(const std::string& name)
+{
+    bool blank = true;
+    for (size_t i = 0; i < name.size();) {
+        const int n = sequenceBytes(uint8_t(name[i]));
+        const int32_t cp = codePointAt(name, i, n);
+        if (cp < 0 || isControl(cp))
+            return false;
+        blank = blank && cp == ' ';
+        i += size_t(n);
+    }
+    return !blank;
+}
+
+bool isContactNumber(const std::string& phone)
+{
+    constexpr int kLongestCallingCode = 3;
+    int digits = 0;
+    for (char c : phone)
+        digits += isDigit(c) ? 1 : 0;
+    const size_t first = phone.find_first_not_of(' ');
+    const bool international = first != std::string::npos && phone[first] == '+';
+    return international ? digits > kLongestCallingCode : digits >= kLongestCallingCode;
+}
 
 bool isChatAddress(const std::string& jid)
 {
