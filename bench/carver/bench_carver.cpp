@@ -8,6 +8,7 @@
 #include "backupfixture.h"
 #include "backupnames.h"
 #include "carverinternal.h"
+#include "naturalcontacts.h"
 #include "naturalscore.h"
 #include "straight_carver.h"
 
@@ -340,6 +341,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const carvertest::NaturalScore score = carvertest::scoreNaturalCarving(natural, written);
+    // A natural iOS 7 address book of 600 people on 4 KiB pages, 180 deleted at random.
+    const std::string book7 = root + "/contacts";
+    mkdir(book7.c_str(), 0700);
+    carvertest::ContactScore contacts;
+    if (!carvertest::scoreNaturalContacts(book7, fixtures::NaturalAddressBookOptions(), "7.1.2", &contacts, &error)) {
+        std::fprintf(stderr, "natural address book: %s\n", error.c_str());
+        return 1;
+    }
     std::string cleanup = "rm -rf '" + root + "'";
     if (std::system(cleanup.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", root.c_str());
@@ -351,5 +360,7 @@ int main(int argc, char** argv)
     std::printf("carver_peak_vs_file_256mb: %.3f\n", carvedSparse.bytes / double(256 * kMiB));
     std::printf("recovered_vs_surviving_natural_4k: %.3f\n", score.ratio());
     std::printf("junk_chats_natural_4k: %d\n", score.junkChats);
+    std::printf("contacts_recovered_vs_surviving_natural: %.3f\n", contacts.ratio());
+    std::printf("junk_contacts_natural: %d\n", contacts.junk);
     return 0;
 }

@@ -25,15 +25,23 @@ void appendContact(RecordArray<ContactInfo>& out, const std::string& name, const
     out.append(r);
 }
 
-// First offsets of the phone-value headers "27 r 03" (r below 0x80) and
-// "27 00 r 03" (r from 0x80), found in one pass over the file the first time
-// a record id needs one, so the scan stays linear in the file size.
-class PhoneHeaderIndex {
-public:
-    explicit PhoneHeaderIndex(const ByteView& b) : m_b(b) {}
+// Where the phone of a record id is read: the window's start and its length.
+struct PhoneAt {
+    int64_t at = -1;
+    int64_t length = kContactWindow;
+};
 
-    // Offset of the first header for record id r, or -1.
-    int64_t first(uint8_t r)
+// The first phone-value row of every record id, found in one pass over the
+// file the first time a record id needs one, so the scan stays linear in the
+// file size. Unchecked, a row is found by the bytes "27 r 03" (r below 0x80)
+// or "27 00 r 03" (r from 0x80), 27 being the type of the value's guid;
+// checked, by its record header, which places the value where the record id
+// takes no byte (0 and 1 are stored in the header alone) or two.
+class PhoneIndex {
+public:
+    PhoneIndex(const ByteView& b, bool checked) : m_b(b), m_checked(checked) {}
+
+    PhoneAt first(uint8_t r)
     {
         if (!m_built)
             build();
@@ -43,30 +51,69 @@ public:
 private:
     void build()
     {
-        m_first.fill(-1);
         Sweep sweep(m_b);
         m_b.forEachPair(0x27, 0, 0x27, 0, m_b.size(), [&](int64_t a) {
             sweep.reached(a);
+            if (m_checked) {
+                placeByHeader(a);
+                return;
+            }
             const uint8_t r3 = m_b.at(a + 1);
-            if (r3 < 0x80 && m_b.at(a + 2) == 0x03 && m_first[r3] < 0)
-                m_first[r3] = a;
+            if (r3 < 0x80 && m_b.at(a + 2) == 0x03)
+                keep(r3, {a + 3, kContactWindow});
             const uint8_t r4 = m_b.at(a + 2);
-            if (r3 == 0 && r4 >= 0x80 && m_b.at(a + 3) == 0x03 && m_first[r4] < 0)
-                m_first[r4] = a;
+            if (r3 == 0 && r4 >= 0x80 && m_b.at(a + 3) == 0x03)
+                keep(r4, {a + 3, kContactWindow});
         });
         m_built = true;
     }
 
+    // The types before the guid's at a: record id, property, identifier,
+    // label and the value's text; the data follow the guid's type.
+    void placeByHeader(int64_t a)
+    {
+        const uint8_t idType = m_b.at(a - 5);
+        const uint8_t valueType = m_b.at(a - 1);
+        const int64_t identifierBytes = intBytes(m_b.at(a - 3));
+        const int64_t labelBytes = intBytes(m_b.at(a - 2));
+        if (m_b.at(a - 4) != 0x01 || identifierBytes < 0 || labelBytes < 0 || valueType < 13
+            || valueType >= 0x80 || valueType % 2 == 0)
+            return;
+        int64_t d = a + 1;
+        int64_t r;
+        if (idType == 0x08 || idType == 0x09) {
+            r = idType - 0x08;
+        } else if (idType == 0x01 || idType == 0x02) {
+            r = idType == 0x01 ? m_b.at(d) : (int64_t(m_b.at(d)) << 8 | m_b.at(d + 1));
+            d += idType;
+        } else {
+            return;
+        }
+        if (r > 0xFF || m_b.at(d) != 0x03)
+            return;
+        keep(uint8_t(r), {d + 1 + identifierBytes + labelBytes, textLength(valueType)});
+    }
+
+    // Data bytes of an integer column's type; -1 for any other type.
+    static int64_t intBytes(uint8_t t) { return t <= 0x09 && t != 0x07 ? serialTypeBytes(t) : -1; }
+
+    void keep(uint8_t r, PhoneAt at)
+    {
+        if (m_first[r].at < 0)
+            m_first[r] = at;
+    }
+
     const ByteView& m_b;
-    std::array<int64_t, 256> m_first{};
+    const bool m_checked;
+    std::array<PhoneAt, 256> m_first{};
     bool m_built = false;
 };
 
-std::string ios5Phone(const ByteView& b, int64_t headerAt)
+std::string ios5Phone(const ByteView& b, PhoneAt phone)
 {
-    if (headerAt < 0)
+    if (phone.at < 0)
         return std::string();
-    const ByteView w = b.window(headerAt + 3, kContactWindow);
+    const ByteView w = b.window(phone.at, phone.length < kContactWindow ? phone.length : kContactWindow);
     const int64_t k = firstIndex(w, 0, isDigitOrPlus);
     const int64_t end = firstIndex(w, k, [](uint8_t c) { return !isPhoneByte(c); });
     return cut(w, k, end);
@@ -81,7 +128,7 @@ int64_t nameLengthPart(uint8_t serialType)
 const uint8_t kIos5Pattern[] = {0x00, 0x00, 0x0F, 0x0F, 0x08, 0x08, 0x01, 0x00, 0x09};
 const uint8_t kIos5Header[] = {0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-void cutIos5(const ByteView& b, int64_t p, PhoneHeaderIndex& phones, RecordArray<ContactInfo>& out,
+void cutIos5(const ByteView& b, int64_t p, PhoneIndex& phones, RecordArray<ContactInfo>& out,
              bool checked)
 {
     int recordId = 0;
@@ -126,7 +173,7 @@ bool zerosAt(const ByteView& b, int64_t p, int64_t n)
 
 void scanIos5(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
-    PhoneHeaderIndex phones(b);
+    PhoneIndex phones(b, checked);
     Sweep sweep(b);
     // Every match has 0F 0F at p+2.
     b.forEachPair(0x0F, 1, 0x0F, 2, b.size(), [&](int64_t q) {
@@ -148,13 +195,27 @@ void scanSignatureA(const ByteView& b, RecordArray<ContactInfo>& out, bool check
     }
 }
 
+// A deleted search row whose cell length and row id take a byte each loses
+// the type of its first column (the row id's NULL, at p) to the low byte of
+// the free block's size, which is at least the cell's length: those two
+// bytes, the header and the text.
+bool freedSearchRowAt(const ByteView& b, int64_t p, int64_t textLen)
+{
+    constexpr int64_t kSearchRowHeader = 22;   // its size byte and 21 column types
+    const int64_t freeBlockSize = int64_t(b.at(p - 1)) << 8 | b.at(p);
+    return b.at(p) != 0 && zerosAt(b, p + 1, 12) && freeBlockSize >= 2 + kSearchRowHeader + textLen;
+}
+
 void scanSignatureB(const ByteView& b, RecordArray<ContactInfo>& out, bool checked)
 {
     Sweep sweep(b);
     for (int64_t p = 0; p + 22 <= b.size(); ++p) {
         sweep.reached(p);
-        if (b.at(p + 13) >= 0x3A && zerosAt(b, p, 13) && zerosAt(b, p + 14, 7) && out.hasRoom())
-            cutSignature(b, p + 21, textLength(b.at(p + 13)), out, checked);
+        const uint8_t t = b.at(p + 13);
+        if (t < 0x3A || !zerosAt(b, p + 14, 7) || !out.hasRoom())
+            continue;
+        if (zerosAt(b, p, 13) || (checked && freedSearchRowAt(b, p, textLength(t))))
+            cutSignature(b, p + 21, textLength(t), out, checked);
     }
 }
 

@@ -3,6 +3,7 @@
 // many deleted contacts come back right.
 
 #include "backupfixture.h"
+#include "backupnames.h"
 #include "carverinternal.h"
 #include "carvertest.h"
 #include "naturalcontacts.h"
@@ -96,6 +97,56 @@ TEST(CarvedContacts, AreAllPeopleOfTheBook)
     EXPECT_TRUE(carved.count(key("Carlos Souza", "+5511987654321")));
 }
 
+// On the layout the signatures were written for (search texts of 128 bytes
+// and more, padded with blanks), the checks only drop records: the rest are
+// the oracle's, in its order.
+TEST(CarvedContacts, OnThePatternsLayoutAreTheOraclesWithoutJunk)
+{
+    testsupport::TempDir dir;
+    fixtures::Backup backup = fixtures::sampleBackup();
+    backup.writeMedia = false;
+    std::string folder, error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &folder, &error)) << error;
+    const Bytes file = readBytes(folder + "/" + backupnames::ADDRESS_BOOK);
+
+    std::vector<straight::Contact> expected;
+    for (const straight::Contact& c : straight::contactSignatures(file))
+        if (carver::isContactName(c.name) && carver::isContactNumber(c.phone))
+            expected.push_back(c);
+    const auto checked = [](const carver::ByteView& b, carver::RecordArray<ContactInfo>& out) {
+        carver::scanContacts(7, b, out, true);
+    };
+    EXPECT_LT(expected.size(), straight::contactSignatures(file).size());
+    EXPECT_EQ(libraryContacts(checked, file), expected);
+}
+
+// Record id 1 is stored in the value row's header alone (serial type 9), so
+// the row holds no byte 01 before its property: read by its header, the
+// first person's value row still gives its number.
+TEST(CarvedContacts, Ios5FirstPersonKeepsItsNumber)
+{
+    testsupport::TempDir dir;
+    fixtures::Backup backup;
+    backup.info.productVersion = "5.1.1";
+    backup.writeMedia = false;
+    fixtures::Contact first;
+    first.first = "Bob";
+    first.last = "Stone";
+    first.phones = {{"+1 408-555-0100", 1}};
+    fixtures::Contact second;
+    second.first = "Carla";
+    second.last = "Reyes";
+    second.phones = {{"+34 600 123 456", 2}};
+    backup.contacts = {first, second};
+    std::string folder, error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &folder, &error)) << error;
+    Analysis a("5.1.1", folder);
+    std::set<std::string> carved;
+    for (int i = 0; i < a.nContacts; ++i)
+        carved.insert(key(text(a.contacts[i].name), utf8(a.contacts[i].phone)));
+    EXPECT_EQ(carved, (std::set<std::string>{key("BobStone", "+1 408-555-0100"), key("CarlaReyes", "+34 600 123 456")}));
+}
+
 struct NaturalCase {
     int pageSize;
     int iosMajor;
@@ -117,6 +168,7 @@ TEST_P(NaturalAddressBook, DeletedContactsComeBackRightWithoutJunk)
                 options.iosMajor, options.pageSize, s.deleted, s.surviving, s.fullyRight, s.ratio(), s.records,
                 s.junk);
     EXPECT_GT(s.surviving, s.deleted / 2);
+    EXPECT_GE(s.ratio(), 0.9);
     EXPECT_EQ(s.junk, 0);
 }
 
