@@ -113,7 +113,8 @@ QListPagedView::QListPagedView(QWidget* parent) : QBasePagedView(parent)
     bar->setImageTop(skinPath("/image/11111111111.png"));
     m_table->setVerticalScrollBar(bar);
     m_table->verticalScrollBar()->setStyleSheet("QScrollBar:vertical {width: 12px;}");
-    m_table->setStyleSheet("QTableView::item{selection-background-color:rgb(174,176,164)}");
+    // Black on the selection's mid grey: white on it is too faint to read.
+    m_table->setStyleSheet("QTableView::item{selection-background-color:rgb(174,176,164); selection-color:black}");
 
     m_checkShowOnlyDelete->hide();
     connect(m_header, SIGNAL(checkChange(bool)), this, SLOT(OnCheckAllChange(bool)));

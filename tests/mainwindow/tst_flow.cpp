@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,24 @@ TEST_F(Flow, PickedBackupIsAnalysedAndItsChatsShown)
     EXPECT_GT(QSingleAnalysis::InstanceAnalysis()->GetWhatsCount(), 0);
     EXPECT_FALSE(w().m_comboBox->isHidden());
     EXPECT_TRUE(w().m_labiOSInfo->isHidden());
+}
+
+TEST_F(Flow, SelectedChatRowReadsDarkOnItsGrey)
+{
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
+    ASSERT_TRUE(rig.open());
+    rig.pick(rig.entryOf("Anna's iPhone"));
+    ASSERT_TRUE(rig.waitForResults());
+    QTableView* table = w().m_whatsAppwidget->m_table;
+    table->selectRow(0);
+    const QRect account = table->visualRect(table->model()->index(0, 1));
+    const QImage row = table->viewport()->grab(account).toImage();
+    int darkest = 255;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            darkest = qMin(darkest, row.pixelColor(x, y).lightness());
+    // White text on the selection's mid grey is too faint; dark text reads.
+    EXPECT_LT(darkest, 100);
 }
 
 TEST_F(Flow, SourceChangeLocksTheNavigationAndTheList)
