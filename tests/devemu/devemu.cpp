@@ -373,8 +373,11 @@ std::string le64Bytes(uint64_t v)
 
 bool sendAfc(int fd, uint64_t number, uint64_t operation, const std::string& data)
 {
+    // As a device does, the packet's own length covers the header alone and the
+    // whole length the data too: a client then reads the data in as many
+    // pieces as the socket hands it, instead of needing it in one read.
     const uint64_t length = kAfcHeader + data.size();
-    const std::string packet = std::string(kAfcMagic, 8) + le64Bytes(length) + le64Bytes(length) +
+    const std::string packet = std::string(kAfcMagic, 8) + le64Bytes(length) + le64Bytes(kAfcHeader) +
                                le64Bytes(number) + le64Bytes(operation) + data;
     return writeFull(fd, packet.data(), packet.size());
 }
