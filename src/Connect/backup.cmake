@@ -1,6 +1,7 @@
-# The device backup. chatmend_mb2 is the mobilebackup2 client (the engine of
-# the backup library's stand-in, platform/backuplib); chatmend_devicebackup
-# drives the backup library for the main window (g_DeviceBackup).
+# The device backup. chatmend_mb2 is the mobilebackup2 client;
+# platform_backuplib, the stand-in for the backup library (its calls are
+# platform/backuplib/backuplib.h), runs on it; chatmend_devicebackup drives
+# the backup library for the main window (g_DeviceBackup).
 # The *_fake variants are built on the fake device layer and the fake
 # backup library, for tests.
 set(CHATMEND_MB2_SOURCES
@@ -22,6 +23,13 @@ foreach(variant IN ITEMS "" "_fake")
   target_link_libraries(chatmend_mb2${variant} PUBLIC chatmend_device${variant} platform_plist Threads::Threads)
 endforeach()
 
+add_library(platform_backuplib STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceBackup/backuplib.cpp
+  ${CMAKE_SOURCE_DIR}/platform/backuplib/backuplib.h
+)
+target_include_directories(platform_backuplib PUBLIC ${CMAKE_SOURCE_DIR}/platform/backuplib)
+target_link_libraries(platform_backuplib PRIVATE chatmend_mb2 chatmend_base)
+
 set(CHATMEND_DEVICEBACKUP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DeviceBackup/cdevicebackupuselib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceBackup/cdevicebackupuselib.h
@@ -29,5 +37,5 @@ set(CHATMEND_DEVICEBACKUP_SOURCES
 foreach(variant IN ITEMS "" "_fake")
   add_library(chatmend_devicebackup${variant} STATIC ${CHATMEND_DEVICEBACKUP_SOURCES})
   target_include_directories(chatmend_devicebackup${variant} PUBLIC ${CMAKE_CURRENT_LIST_DIR}/DeviceBackup)
-  target_link_libraries(chatmend_devicebackup${variant} PUBLIC platform_backuplib${variant} chatmend_engine)
+  target_link_libraries(chatmend_devicebackup${variant} PUBLIC platform_backuplib${variant} chatmend_base)
 endforeach()

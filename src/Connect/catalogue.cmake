@@ -9,4 +9,4 @@ add_library(chatmend_catalogue STATIC
   ${CMAKE_CURRENT_LIST_DIR}/parseplist.cpp
 )
 target_include_directories(chatmend_catalogue PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(chatmend_catalogue PUBLIC Qt5::Core platform_plist chatmend_engine)
+target_link_libraries(chatmend_catalogue PUBLIC Qt5::Core platform_plist chatmend_base)

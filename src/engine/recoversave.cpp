@@ -1,4 +1,5 @@
-// IRecoverBase::Save and Unsave: the export side of the recoverer base.
+// IRecoverBase::Save and Unsave: the recoverer's records into the writer its
+// file name asks for.
 #include "recoverbase.h"
 
 #include "excelserial.h"
