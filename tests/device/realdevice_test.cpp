@@ -124,6 +124,11 @@ TEST_F(RealDevice, UnpairedDeviceIsNotRead)
         EXPECT_EQ(request.find(std::string(kUnpaired) + " GetValue"), std::string::npos) << request;
     }
     s_emu->detach(kUnpaired);
+    // Wait for the detach to arrive: unsubscribing while libusbmuxd is midway
+    // through reading a message cancels its thread with the message's buffer held.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return !m_events.empty() && m_events.back().state == DIS_CONNECT && m_events.back().device == unpaired;
+    }, 30000));
 }
 
 }  // namespace
