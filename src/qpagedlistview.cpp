@@ -5,6 +5,29 @@
 #include "skinpath.h"
 
 #include <QProgressBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Selected rows are drawn on a mid grey, where white is too faint to read:
+// a carved row keeps its red, darkened to read on the grey, and the others
+// turn black.
+class SelectedTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        const QColor text =
+            foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color().darker(150) : QColor(Qt::black);
+        option->palette.setColor(QPalette::HighlightedText, text);
+    }
+};
+
+}  // namespace
 
 QBasePagedView::QBasePagedView(QWidget* parent) : QImageWidget(parent) {}
 
@@ -113,8 +136,8 @@ QListPagedView::QListPagedView(QWidget* parent) : QBasePagedView(parent)
     bar->setImageTop(skinPath("/image/11111111111.png"));
     m_table->setVerticalScrollBar(bar);
     m_table->verticalScrollBar()->setStyleSheet("QScrollBar:vertical {width: 12px;}");
-    // Black on the selection's mid grey: white on it is too faint to read.
-    m_table->setStyleSheet("QTableView::item{selection-background-color:rgb(174,176,164); selection-color:black}");
+    m_table->setItemDelegate(new SelectedTextDelegate(m_table));
+    m_table->setStyleSheet("QTableView::item{selection-background-color:rgb(174,176,164)}");
 
     m_checkShowOnlyDelete->hide();
     connect(m_header, SIGNAL(checkChange(bool)), this, SLOT(OnCheckAllChange(bool)));

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -153,6 +154,44 @@ TEST_F(PageTest, DeletedOnlyShowsTheCarvedRecords)
         EXPECT_TRUE(page.m_table->model()->index(r, 0).data(Qt::ForegroundRole).isValid());
     page.m_checkShowOnlyDelete->click();
     EXPECT_EQ(page.getItemCounts(), all);
+}
+
+// Counts the pixels of a row's text in the given colour family.
+int textPixels(QTableView* table, int row, bool (*family)(QColor))
+{
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect rect = table->visualRect(table->model()->index(row, 1));
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += family(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool reddish(QColor c) { return c.red() > 110 && c.green() < 70 && c.blue() < 70; }
+bool dark(QColor c) { return c.red() < 70 && c.green() < 70 && c.blue() < 70; }
+
+TEST_F(PageTest, ASelectedRowKeepsReadableTextAndCarvedRowsStayRed)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QAbstractItemModel* model = page.m_table->model();
+    int carved = -1, live = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        (model->index(r, 0).data(Qt::ForegroundRole).isValid() ? carved : live) = r;
+    ASSERT_GE(carved, 0);
+    ASSERT_GE(live, 0);
+
+    clickRow(page.m_table, carved);
+    EXPECT_GT(textPixels(page.m_table, carved, reddish), 10) << "a selected carved row is still red";
+    clickRow(page.m_table, live);
+    EXPECT_GT(textPixels(page.m_table, live, dark), 10) << "a selected row's text is dark on the grey";
+    EXPECT_EQ(textPixels(page.m_table, live, reddish), 0);
 }
 
 TEST_F(PageTest, ChatPageListsEveryChatAndFillsItsView)
