@@ -184,10 +184,28 @@ void QBaseRecoverModel::buildChats()
 }
 
 // A chat without a partner name takes the name of the first listed contact
-// whose number (11 characters or more) occurs in the chat's address. The
-// numbers are looked up by the address's substrings, so the cost follows the
-// chats, not the chats times the contacts.
+// whose number (11 characters or more) occurs in the chat's address, else
+// (a carved chat, mostly) the name of a named chat with the same address.
 void QBaseRecoverModel::nameChats()
+{
+    nameChatsByContacts();
+    std::unordered_map<std::string, std::string> nameOf;  // address -> first partner name
+    for (Row& row : m_allItems) {
+        const CWhatsappChunk* chat = AsWhatsapp(row.records[0]);
+        if (!chat->name.empty() && !chat->address.empty())
+            nameOf.emplace(chat->address, chat->name);
+    }
+    for (Row& row : m_allItems) {
+        CWhatsappChunk* chat = AsWhatsapp(row.records[0]);
+        auto it = chat->name.empty() ? nameOf.find(chat->address) : nameOf.end();
+        if (it != nameOf.end())
+            chat->name = it->second;
+    }
+}
+
+// The numbers are looked up by the address's substrings, so the cost follows
+// the chats, not the chats times the contacts.
+void QBaseRecoverModel::nameChatsByContacts()
 {
     static const int kShortest = 11;
     const QIZelUtil* util = QIZelUtil::Instance();

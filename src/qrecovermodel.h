@@ -78,6 +78,7 @@ private:
     void buildChats();
     void pickShown();
     void nameChats();
+    void nameChatsByContacts();
 
     std::vector<Row> m_allItems;
     std::vector<int> m_deletedItems;   // positions in m_allItems

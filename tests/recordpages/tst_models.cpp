@@ -146,6 +146,22 @@ TEST_F(ModelTest, ChatsAreNamedByContactNumbersOfElevenCharactersOrMore)
     EXPECT_EQ(chatModel.data(chatModel.index(0, 1)).toString(), "8613800138000@s.whatsapp.net");
 }
 
+TEST_F(ModelTest, AnUnnamedChatTakesTheNameOfANamedChatWithItsAddress)
+{
+    FakeChats chats;
+    CWhatsappChunk* carved = chats.add(chat("", "4915112345678@s.whatsapp.net"));
+    carved->deleted = true;
+    chats.add(chat("Jonas", "4915112345678@s.whatsapp.net"));
+    CWhatsappChunk* stranger = chats.add(chat("", "4915199999999@s.whatsapp.net"));
+    CWhatsappChunk* noAddress = chats.add(chat("", ""));
+    chats.add(chat("Nobody", ""));
+    QWhatsappModel chatModel;
+    chatModel.setRecovery(&chats);
+    EXPECT_EQ(carved->name, "Jonas");
+    EXPECT_EQ(stranger->name, "");
+    EXPECT_EQ(noAddress->name, "") << "an empty address names nothing";
+}
+
 TEST_F(ModelTest, ContactsThatComeLaterNameChatsOnTheNextRefresh)
 {
     FakeChats chats;
