@@ -219,11 +219,15 @@ void talk(const std::string& bytes)
     am_service_connection* connection = nullptr;
     AMDeviceSecureStartService(device, "com.apple.mobilebackup2", nullptr, &connection);
 
-    // The device: everything it says, then it hangs up and drains the answers.
+    // The device: everything it says, then it hangs up. Its answers are
+    // drained meanwhile, or a long input fills both directions of the
+    // socket and each side waits on the other.
     std::thread peer([&] {
         BackupDevice d(fds[1]);
         d.sendRaw(bytes);
         ::shutdown(fds[1], SHUT_WR);
+    });
+    std::thread drain([&] {
         char sink[4096];
         while (::recv(fds[1], sink, sizeof sink, 0) > 0) {
         }
@@ -239,6 +243,7 @@ void talk(const std::string& bytes)
     }
     AMDServiceConnectionInvalidate(connection);  // the peer sees the end of the answers
     peer.join();
+    drain.join();
     ::close(fds[1]);
     if (!outsideUntouched(folder)) {
         std::fprintf(stderr, "the conversation changed %s outside the backup folder\n", folder.c_str());
