@@ -80,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString resultsPrompt(ONbtnNo page) const;
+    void showResultsOfNewSource();
     void InitControl();
     void InitBtn();
     void InitMenu();

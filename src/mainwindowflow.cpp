@@ -138,7 +138,7 @@ void MainWindow::onBackupOver()
         qDebug() << "DeviceStateChange  BACKUP_OVER";
         iOSStateChanged(kStateDeviceAnalysed);
     }
-    setBtnChoose(BTN_CHAT);
+    showResultsOfNewSource();
 }
 
 void MainWindow::writeDeviceLine(const std::string& name, const std::string& type, const std::string& phone)
@@ -314,5 +314,5 @@ void MainWindow::iTunesBackUpChange(int index)
         feedPages(folder);
     }
     m_sourceMode = 0;
-    setBtnChoose(BTN_CHAT);
+    showResultsOfNewSource();
 }

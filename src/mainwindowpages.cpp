@@ -30,6 +30,22 @@ void MainWindow::showConnectingPage()
     m_ConnectWidget->show();
 }
 
+QString MainWindow::resultsPrompt(ONbtnNo page) const
+{
+    if (m_sourceMode != 1)
+        return tr(kSelectText);
+    return page == BTN_CHAT ? tr("Scan successfully! You can select WhatsApp Messages from the list to recover.")
+                            : tr("Scan successfully! You can select Contact(s) from the list to recover. ");
+}
+
+// A source whose results are coming shows the chat page; the status line
+// asks to pick from the list instead of asking for a source.
+void MainWindow::showResultsOfNewSource()
+{
+    m_labstatu->setText(resultsPrompt(BTN_CHAT));
+    setBtnChoose(BTN_CHAT);
+}
+
 bool MainWindow::buttonFree(const QWidget* button)
 {
     return button->isEnabledTo(button->parentWidget());
@@ -110,11 +126,7 @@ void MainWindow::showListPage(ONbtnNo page)
     if (inResultsState()) {
         const bool device = m_sourceMode == 1;
         const int count = chat ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
-        QString text = tr(kSelectText);
-        if (device)
-            text = chat ? tr("Scan successfully! You can select WhatsApp Messages from the list to recover.")
-                        : tr("Scan successfully! You can select Contact(s) from the list to recover. ");
-        m_labstatu->setText(text);
+        m_labstatu->setText(resultsPrompt(page));
         m_labstatu->setVisible(count != 0);
         m_labiOSInfo->setVisible(device);
         m_comboBox->setVisible(!device);

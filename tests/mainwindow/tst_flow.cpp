@@ -319,6 +319,9 @@ TEST_F(Flow, DeviceFromPlugInThroughItsBackupToResults)
                                             pagesettings::kChatIdSuffix);
     EXPECT_EQ(rig.page(), "chats");
     EXPECT_FALSE(w().m_btnExport->isHidden());
+    EXPECT_EQ(w().m_labstatu->text(),
+              QString("Scan successfully! You can select WhatsApp Messages from the list to recover."))
+        << "the device's results no longer ask for a device";
 
     w().OnBtnContact();
     EXPECT_EQ(rig.page(), "contacts");
@@ -490,6 +493,9 @@ TEST_F(Flow, NavigationOverAnITunesBackup)
     ASSERT_TRUE(rig.open());
     rig.pick(1);
     ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(rig.page(), "chats");
+    EXPECT_EQ(w().m_labstatu->text(), QString("Please select the items from the list to recover."))
+        << "a picked backup's results no longer ask for a source";
     w().OnBtnContact();
     EXPECT_EQ(rig.page(), "contacts");
     EXPECT_EQ(w().m_labstatu->text(), QString("Please select the items from the list to recover."));
