@@ -96,6 +96,7 @@ bool QDeviceMgr::Search(const char* root) {
         std::string folder = ExtractFilePathA(file.c_str());
         if (!working.Parse(folder.c_str()))
             continue;
+        std::lock_guard<std::mutex> guard(m_lock);
         bool listed = false;
         for (QDeviceInfo& d : m_devices)
             listed = listed || d.Equal(&working);
@@ -106,13 +107,15 @@ bool QDeviceMgr::Search(const char* root) {
 }
 
 int QDeviceMgr::GetDeviceCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
     return int(m_devices.size());
 }
 
 QDeviceInfo* QDeviceMgr::GetDevice(int index) {
     if (index < 0)
         index = 0;
-    if (index >= GetDeviceCount())
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (index >= int(m_devices.size()))
         return nullptr;
     auto it = m_devices.begin();
     std::advance(it, index);

@@ -4,6 +4,7 @@
 // Manifest.plist), collected by QDeviceMgr::Search under a backup root.
 
 #include <list>
+#include <mutex>
 #include <string>
 
 class QDeviceInfo {
@@ -68,5 +69,9 @@ public:
     QDeviceInfo* GetDevice(int index);
 
 private:
+    // Search runs on the scanning thread and the window reads the list once
+    // told, through a queued signal. The lock makes that order one that is
+    // seen by ThreadSanitizer too, which cannot see inside Qt's event queue.
+    mutable std::mutex m_lock;
     std::list<QDeviceInfo> m_devices;
 };
