@@ -106,6 +106,7 @@ void MainWindow::SLotRefreshView()
     m_btnExport->setVisible(count != 0);
     page->setVisible(count != 0);
     m_noneDataWidget->setVisible(count == 0);
+    m_labstatu->setVisible(count != 0);  // no prompt to pick over an empty list
 }
 
 void MainWindow::OnBtnChat()

@@ -698,6 +698,7 @@ TEST_F(Flow, EmptyBackupShowsTheNoDataPageOnBothLists)
     EXPECT_EQ(rig.page(), "no data");
     EXPECT_EQ(rig.currentButton(), "chats");
     EXPECT_TRUE(w().m_btnExport->isHidden());
+    EXPECT_TRUE(w().m_labstatu->isHidden()) << "no prompt to pick over an empty list";
     w().OnBtnContact();
     EXPECT_EQ(rig.page(), "no data");
     EXPECT_EQ(rig.currentButton(), "contacts");
