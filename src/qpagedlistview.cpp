@@ -170,10 +170,9 @@ void QListPagedView::OnBegin()
 
 void QListPagedView::OnEnd()
 {
-    m_running = false;
     model()->rebuild();
     syncHeader();
-    emit CalcCount();
+    QBasePagedView::OnEnd();
     m_table->setEnabled(true);
 }
 

@@ -71,7 +71,7 @@ void QBaseRecoverModel::rebuild()
 void QBaseRecoverModel::refresh()
 {
     beginResetModel();
-    if (!m_built || !m_recovery || m_recovery->GetItemCount() != m_builtFrom) {
+    if (!m_recovery || m_recovery->GetItemCount() != m_builtFrom) {
         build();
     } else {
         if (m_recovery->type() == RECOVER_WHATSAPP)
@@ -94,7 +94,6 @@ void QBaseRecoverModel::build()
     m_allItems.clear();
     m_deletedItems.clear();
     m_shown.clear();
-    m_built = m_recovery != nullptr;
     m_builtFrom = m_recovery ? m_recovery->GetItemCount() : 0;
     if (!m_recovery)
         return;
@@ -210,10 +209,15 @@ void QBaseRecoverModel::nameChatsByContacts()
     static const int kShortest = 11;
     const QIZelUtil* util = QIZelUtil::Instance();
     QHash<QString, int> firstContact;
+    int longest = 0;  // no longer substring can be a number
     const int listed = std::min(util->m_contactNames.size(), util->m_contactPhones.size());
-    for (int k = 0; k < listed; ++k)
-        if (util->m_contactPhones[k].size() >= kShortest && !firstContact.contains(util->m_contactPhones[k]))
-            firstContact.insert(util->m_contactPhones[k], k);
+    for (int k = 0; k < listed; ++k) {
+        const QString& phone = util->m_contactPhones[k];
+        if (phone.size() >= kShortest && !firstContact.contains(phone)) {
+            firstContact.insert(phone, k);
+            longest = std::max(longest, int(phone.size()));
+        }
+    }
     if (firstContact.empty())
         return;
     for (Row& row : m_allItems) {
@@ -223,7 +227,7 @@ void QBaseRecoverModel::nameChatsByContacts()
         const QString address = QString::fromUtf8(chat->address.c_str());
         int best = -1;
         for (int from = 0; from + kShortest <= address.size(); ++from) {
-            for (int length = kShortest; from + length <= address.size(); ++length) {
+            for (int length = kShortest; length <= longest && from + length <= address.size(); ++length) {
                 auto it = firstContact.find(address.mid(from, length));
                 if (it != firstContact.end() && (best < 0 || it.value() < best))
                     best = it.value();
@@ -252,12 +256,6 @@ IDataChunk* QBaseRecoverModel::getItemData(int row) const
 {
     const Row* shown = shownRow(row);
     return shown ? shown->records[0] : nullptr;
-}
-
-std::vector<IDataChunk*> QBaseRecoverModel::rowRecords(int row) const
-{
-    const Row* shown = shownRow(row);
-    return shown ? shown->records : std::vector<IDataChunk*>();
 }
 
 QString QBaseRecoverModel::shownNumber(int row) const

@@ -43,9 +43,6 @@ public:
     int getNotDeletedItemsize() const;
     // The first record of a shown row; null out of range.
     IDataChunk* getItemData(int row) const;
-    // Every record of a shown row: the contact records merged into it, or
-    // the one chat. Empty out of range.
-    std::vector<IDataChunk*> rowRecords(int row) const;
     // What a contact row shows: its number (empty for a person with e-mail
     // values only) and the e-mail values merged into it, in record order.
     QString shownNumber(int row) const;
@@ -84,7 +81,6 @@ private:
     std::vector<int> m_deletedItems;   // positions in m_allItems
     std::vector<int> m_shown;          // positions in m_allItems of the rows shown
     unsigned long long m_builtFrom = 0;  // record count the rows were made from
-    bool m_built = false;
     bool m_showOnlyDeleted = false;
 };
 
