@@ -115,6 +115,10 @@ QRect MainWindow::backupBand(int windowWidth)
 
 void MainWindow::InitControl()
 {
+    // Read once: the window repaints on every page switch.
+    m_bands.bottom = QImage(skinPath("/image/BG_btn1.png"));
+    m_bands.status = QImage(skinPath("/image/1_0_17.png"));
+    m_bands.backup = QImage(skinPath("/image/BACKUP_BG.png"));
     m_labHelpLink = new QLabel(this);
     m_labHelpLink->setText(QString("<a href=\"mailto:%1\">Other questions? Tell us</a>")
                                .arg(QString::fromUtf8(pagesettings::kSupportAddress)));
@@ -191,7 +195,6 @@ void MainWindow::InitConnect()
 
     connect(m_comboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(iTunesBackUpChange(int)));
     m_connectCallback = new ConnectCallback(nullptr);
-    qRegisterMetaType<tagDeviceState>("tagDeviceState");
     connect(m_connectCallback, SIGNAL(emitDeviceStateChange(tagDeviceState, void*)), this,
             SLOT(DeviceStateChange(tagDeviceState, void*)));
 }
@@ -204,14 +207,13 @@ void MainWindow::paintEvent(QPaintEvent*)
     // The bands follow the navigation bar, which starts below the menu bar
     // that this platform draws inside the window.
     const int top = m_centralWidget->y();
-    const auto draw = [&painter](const QRect& target, const char* name) {
-        const QImage picture(skinPath(name));
+    const auto draw = [&painter](const QRect& target, const QImage& picture) {
         painter.drawImage(target, picture, picture.rect());
     };
-    draw(QRect(0, h - 59, w, 59), "/image/BG_btn1.png");
-    draw(QRect(0, top + 72, w, 32), "/image/1_0_17.png");
+    draw(QRect(0, h - 59, w, 59), m_bands.bottom);
+    draw(QRect(0, top + 72, w, 32), m_bands.status);
     if (!m_hideBackupBanner)
-        draw(backupBand(w).translated(0, top), "/image/BACKUP_BG.png");
+        draw(backupBand(w).translated(0, top), m_bands.backup);
 }
 
 void MainWindow::resizeEvent(QResizeEvent*)

@@ -12,6 +12,7 @@
 // until the window is free, and the navigation buttons, the backup list and
 // Export are disabled meanwhile.
 
+#include <QImage>
 #include <QMainWindow>
 #include <deque>
 #include <functional>
@@ -82,6 +83,7 @@ protected:
 private:
     QString resultsPrompt(ONbtnNo page) const;
     void showResultsOfNewSource();
+    void showListOrNoData(QWidget* page, int count);
     void InitControl();
     void InitBtn();
     void InitMenu();
@@ -141,6 +143,11 @@ public:
     iTunesRecoveryThread* m_scanThread = nullptr;
     QMovie* m_movieWait = nullptr;
     bool m_hideBackupBanner = false;
+    struct Bands {
+        QImage bottom;  // behind Export
+        QImage status;  // behind the status line
+        QImage backup;  // behind the backup list
+    } m_bands;
     bool m_backupListLoaded = false;
     QTimer* m_backupPollTimer = nullptr;
     tagDeviceState m_lastDeviceState = DIS_CONNECT;

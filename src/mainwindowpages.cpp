@@ -64,10 +64,7 @@ void MainWindow::setBtnChoose(ONbtnNo n)
     m_btnExport->hide();
     if (n == BTN_CHAT || n == BTN_CONTACT) {
         QWidget* page = n == BTN_CHAT ? static_cast<QWidget*>(m_whatsAppwidget) : m_Contactwidget;
-        const int rows = n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
-        m_btnExport->setVisible(rows != 0);
-        m_noneDataWidget->setVisible(rows == 0);
-        page->setVisible(rows != 0);
+        showListOrNoData(page, n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts());
         return;
     }
     m_tipsWidget->setVisible(n == BTN_TIPS);
@@ -103,10 +100,15 @@ void MainWindow::SLotRefreshView()
     } else {
         return;
     }
+    showListOrNoData(page, count);
+    m_labstatu->setVisible(count != 0);  // no prompt to pick over an empty list
+}
+
+void MainWindow::showListOrNoData(QWidget* page, int count)
+{
     m_btnExport->setVisible(count != 0);
     page->setVisible(count != 0);
     m_noneDataWidget->setVisible(count == 0);
-    m_labstatu->setVisible(count != 0);  // no prompt to pick over an empty list
 }
 
 void MainWindow::OnBtnChat()
