@@ -2,7 +2,6 @@
 // Conversions around the spreadsheet wrapper: .xls to .xls, CSV and HTML,
 // and reading numbers out of CSV fields.
 
-#include "xlsSheet.h"
 #include "xlslib.h"
 #include "xlsreader.h"
 
@@ -18,9 +17,6 @@ void copyXlstoCsv(const std::string& xlsPath, const std::string& csvPath);
 // Writes the sheets as an HTML page of tables, every text escaped. Throws as
 // copyXlstoCsv does.
 void copyXlstoHtml(const std::string& xlsPath, const std::string& htmlPath);
-
-// Copies a parsed sheet, values and formats, into a sheet of the writer.
-void importSheet(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkSheet& ws);
 
 // Colours between the reader (palette codes) and the writer (CLR_NONE, 59,
 // for no colour).

@@ -117,8 +117,6 @@ void fillEmptyPlaces(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkShee
                                      styled ? styled->formatIndex() : 0);
 }
 
-}  // namespace
-
 // Row by row: memory follows the file's cells, however far its last cell lies.
 void importSheet(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkSheet& ws)
 {
@@ -135,6 +133,8 @@ void importSheet(XLSSheet& sheet, const xlsWorkBook* book, const xlsWorkSheet& w
         }
     }
 }
+
+}  // namespace
 
 color_name_t libxlsColor2xlsLibColor(int color)
 {

@@ -38,13 +38,6 @@ enum {
     kErrStopped = -107,
 };
 
-// Whole seconds: a description file holds no fraction of one.
-double nowSince2001()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return double(std::chrono::duration_cast<std::chrono::seconds>(now).count()) - 978307200.0;
-}
-
 // A UDID names a folder: letters, digits and "-" only.
 bool safeUdid(const std::string& udid)
 {

@@ -42,6 +42,12 @@ int CMB2MessageLoop::statusFor(int err)
     return err == ENOENT ? kStatusNotFound : kStatusFileError;
 }
 
+double nowSince2001()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return double(std::chrono::duration_cast<std::chrono::seconds>(now).count()) - 978307200.0;
+}
+
 CMB2MessageLoop::CMB2MessageLoop(CMB2Link& link, const std::string& backupDir, const std::string& udid)
     : m_link(link), m_folder(backupDir, true), m_udid(udid)
 {
@@ -373,9 +379,7 @@ bool CMB2MessageLoop::SendListDirectory(const Value& path)
     const int err = mapPath(path, &parts) ? m_folder.list(parts, &entries) : EINVAL;
     if (err != 0)
         return SendErrorStatus(err, kEmptyDictionary);
-    const auto sinceUnix = std::chrono::system_clock::now().time_since_epoch();
-    const double now = double(std::chrono::duration_cast<std::chrono::seconds>(sinceUnix).count()) -
-                       978307200.0;  // whole seconds since 2001-01-01
+    const double now = nowSince2001();
     Value listing = Value::dictionary();
     for (const auto& entry : entries) {
         Value attributes = Value::dictionary();

@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 
+// Now in whole seconds since 2001-01-01, the dates of device-link listings
+// and of a backup's description (which holds no fraction of a second).
+double nowSince2001();
+
 class CMB2MessageLoop {
 public:
     // Results of ParseDLMessage besides the device's own error code.
