@@ -660,7 +660,7 @@ void drawDrawing(QImage& image, Art art, const QColor& colour)
 
 namespace {
 
-std::vector<AnimationFrame> connecting(int w, int h, const QColor& colour)
+std::vector<GifFrame> connecting(int w, int h, const QColor& colour)
 {
     // The scene stays; only the pulses run along the cable, so nothing flashes.
     QImage scene(w, h, QImage::Format_RGB32);
@@ -674,7 +674,7 @@ std::vector<AnimationFrame> connecting(int w, int h, const QColor& colour)
         phone(p, body, false);
         laptop(p, computer, false);
     }
-    std::vector<AnimationFrame> frames;
+    std::vector<GifFrame> frames;
     const int count = 10;
     for (int f = 0; f < count; ++f) {
         QImage image = scene;
@@ -691,9 +691,9 @@ std::vector<AnimationFrame> connecting(int w, int h, const QColor& colour)
     return frames;
 }
 
-std::vector<AnimationFrame> loading(int w, int h, const QColor& colour)
+std::vector<GifFrame> loading(int w, int h, const QColor& colour)
 {
-    std::vector<AnimationFrame> frames;
+    std::vector<GifFrame> frames;
     const int dots = 8;
     for (int f = 0; f < dots; ++f) {
         QImage image(w, h, QImage::Format_RGB32);
@@ -712,9 +712,9 @@ std::vector<AnimationFrame> loading(int w, int h, const QColor& colour)
     return frames;
 }
 
-std::vector<AnimationFrame> voice(int w, int h, const QColor& colour, bool incoming)
+std::vector<GifFrame> voice(int w, int h, const QColor& colour, bool incoming)
 {
-    std::vector<AnimationFrame> frames;
+    std::vector<GifFrame> frames;
     for (int f = 0; f < 4; ++f) {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(colour);
@@ -739,7 +739,7 @@ std::vector<AnimationFrame> voice(int w, int h, const QColor& colour, bool incom
 
 }  // namespace
 
-std::vector<AnimationFrame> animationFrames(Art art, int width, int height, const QColor& colour)
+std::vector<GifFrame> animationFrames(Art art, int width, int height, const QColor& colour)
 {
     switch (art) {
     case Art::Connecting: return connecting(width, height, colour);
@@ -748,7 +748,7 @@ std::vector<AnimationFrame> animationFrames(Art art, int width, int height, cons
     case Art::VoiceOut: return voice(width, height, colour, false);
     default: break;
     }
-    std::vector<AnimationFrame> frames;
+    std::vector<GifFrame> frames;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     frames.push_back({image, 100});

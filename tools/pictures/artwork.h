@@ -2,6 +2,7 @@
 // The drawings the picture table names: button glyphs as painter paths,
 // icons, scenes and animation frames.
 
+#include "gifwriter.h"
 #include "pictures.h"
 
 #include <QImage>
@@ -20,10 +21,6 @@ void drawDrawing(QImage& image, Art art, const QColor& colour);
 
 // The frames of an animation, each with its delay; frames use few flat
 // colours so that all of them fit one GIF palette.
-struct AnimationFrame {
-    QImage image;
-    int delayMs;
-};
-std::vector<AnimationFrame> animationFrames(Art art, int width, int height, const QColor& colour);
+std::vector<GifFrame> animationFrames(Art art, int width, int height, const QColor& colour);
 
 }  // namespace pictures

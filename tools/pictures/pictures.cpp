@@ -307,10 +307,7 @@ void drawAnswer(QImage& img, const Picture& picture)
 
 bool writeAnimation(const QString& path, const Picture& picture)
 {
-    std::vector<GifFrame> gif;
-    for (const AnimationFrame& frame : animationFrames(picture.art, picture.width, picture.height, picture.colour))
-        gif.push_back({frame.image, frame.delayMs});
-    return writeGif(path, gif);
+    return writeGif(path, animationFrames(picture.art, picture.width, picture.height, picture.colour));
 }
 
 }  // namespace
