@@ -24,7 +24,8 @@ struct Grid {
     qreal len(qreal n) const { return n * box.width(); }
 };
 
-QPainterPath polygon(const Grid& g, std::initializer_list<QPointF> points)
+// The points joined in order, open.
+QPainterPath polyline(const Grid& g, std::initializer_list<QPointF> points)
 {
     QPainterPath path;
     bool first = true;
@@ -36,6 +37,12 @@ QPainterPath polygon(const Grid& g, std::initializer_list<QPointF> points)
             path.lineTo(q);
         first = false;
     }
+    return path;
+}
+
+QPainterPath polygon(const Grid& g, std::initializer_list<QPointF> points)
+{
+    QPainterPath path = polyline(g, points);
     path.closeSubpath();
     return path;
 }
@@ -59,16 +66,7 @@ QPainterPath stroke(const QPainterPath& line, const Grid& g, qreal width, Qt::Pe
 
 QPainterPath line(const Grid& g, std::initializer_list<QPointF> points, qreal width)
 {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& p : points) {
-        if (first)
-            path.moveTo(g.at(p.x(), p.y()));
-        else
-            path.lineTo(g.at(p.x(), p.y()));
-        first = false;
-    }
-    return stroke(path, g, width);
+    return stroke(polyline(g, points), g, width);
 }
 
 QPainterPath speaker(const Grid& g)
@@ -236,14 +234,19 @@ QPainterPath glyphPath(Art art, const Grid& g)
     }
 }
 
-void fillGlyph(QPainter& p, Art art, const QRectF& box, const QColor& ink)
+void fillPath(QPainter& p, const QPainterPath& path, const QColor& ink)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    p.drawPath(glyphPath(art, Grid{box}));
+    p.drawPath(path);
     p.restore();
+}
+
+void fillGlyph(QPainter& p, Art art, const QRectF& box, const QColor& ink)
+{
+    fillPath(p, glyphPath(art, Grid{box}), ink);
 }
 
 QRectF centredSquare(const QRectF& area, qreal share)
@@ -566,9 +569,10 @@ void titleName(QPainter& p, const QRectF& area)
 
 bool drawGlyph(QPainter& painter, Art art, const QRectF& box, const QColor& ink)
 {
-    if (glyphPath(art, Grid{box}).isEmpty())
+    const QPainterPath path = glyphPath(art, Grid{box});
+    if (path.isEmpty())
         return false;
-    fillGlyph(painter, art, box, ink);
+    fillPath(painter, path, ink);
     return true;
 }
 
@@ -602,10 +606,6 @@ void drawDrawing(QImage& image, Art art, const QColor& colour)
     case Art::Success:
         disc(p, round, kGreen);
         check(p, round, Qt::white);
-        break;
-    case Art::NoDataIcon:
-        disc(p, round, kAmber);
-        emptyTray(p, centredSquare(round, 0.6), Qt::white);
         break;
     case Art::MissingMedia:
         disc(p, round, kRed);
@@ -643,7 +643,6 @@ void drawDrawing(QImage& image, Art art, const QColor& colour)
         p.drawPolygon(QPolygonF({QPointF(0, all.bottom()), QPointF(all.width() / 2, 0), QPointF(all.width(), all.bottom())}));
         break;
     case Art::TitleName: titleName(p, all); break;
-    case Art::Plain: p.fillRect(all, colour); break;
     case Art::BubbleTop:
     case Art::BubbleBottom: {
         // The rounded ends of a speech bubble; the middle piece stretches between them.

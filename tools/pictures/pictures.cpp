@@ -29,11 +29,6 @@ Picture make(const char* name, int w, int h, Kind kind, QColor c, Art art = Art:
     return {name, w, h, kind, c, art, caption, -1};
 }
 Picture flat(const char* name, int w, int h, QColor c) { return make(name, w, h, Kind::Flat, c); }
-// A button of plain faces, for pictures still waiting for their glyph.
-[[maybe_unused]] Picture frames(const char* name, int frameW, int h, QColor c)
-{
-    return make(name, frameW * 4, h, Kind::Frames, c);
-}
 Picture button(const char* name, int frameW, int h, QColor c, Art art, const char* caption = "")
 {
     return make(name, frameW * 4, h, Kind::Frames, c, art, caption);

@@ -32,7 +32,7 @@ enum class Art {
     Close, Minimise, Maximise, Settings, Home, Expand, Reduce, Knob,
     Chats, Contacts, Tips, Export,
     // icons
-    Information, Warning, Error, Success, Oops, NoDataIcon, AppIcon,
+    Information, Warning, Error, Success, Oops, AppIcon,
     AboutIcon, HomeIcon, HelpIcon, Speaker, MissingMedia, Person, Photo, Video,
     Grip, Badge, SortArrow, TitleName, Plain, BubbleTop, BubbleBottom,
     // scenes
