@@ -3,6 +3,7 @@
 // builds them again.
 #include "pagetest.h"
 
+#include "guitest.h"
 #include "qflowviewerwidget.h"
 #include "qflowwidget.h"
 #include "qpagedflowviewerwidget.h"
@@ -13,24 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
-int rowOf(QTableView* table, const QString& name)
-{
-    for (int r = 0; r < table->model()->rowCount(); ++r)
-        if (table->model()->index(r, 0).data().toString() == name)
-            return r;
-    return -1;
-}
-
-void clickRow(QTableView* table, int row)
-{
-    const QModelIndex index = table->model()->index(row, 1);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
-}
-
-}  // namespace
+using guitest::clickRow;
+using guitest::rowOf;
 
 TEST(ChatPageBubbles, ClickingTheShownChatKeepsItsBubbles)
 {

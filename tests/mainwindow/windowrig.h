@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <memory>
-#include <ostream>
 #include <string>
 
 namespace windowtest {
@@ -56,5 +55,3 @@ private:
 };
 
 }  // namespace windowtest
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

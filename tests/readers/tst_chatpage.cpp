@@ -9,9 +9,13 @@
 #include "SingleAnalysis.h"
 #include "backupfixture.h"
 #include "backupnames.h"
+#include "guitest.h"
 #include "qpagedflowviewerwidget.h"
 #include "qpagedlistview.h"
 #include "testsupport.h"
+
+using guitest::clickRow;
+using guitest::column;
 
 namespace {
 
@@ -34,20 +38,9 @@ fixtures::Chat chatOf(const char* jid, const char* name, int messages, int64_t f
     return chat;
 }
 
-QStringList column(QTableView* table, int col)
-{
-    QStringList texts;
-    for (int r = 0; r < table->model()->rowCount(); ++r)
-        texts << table->model()->index(r, col).data().toString();
-    return texts;
-}
-
 int messagesShownFor(QWhatsappPagedView& page, int row)
 {
-    QTableView* table = page.m_table;
-    const QModelIndex index = table->model()->index(row, 1);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+    clickRow(page.m_table, row);
     return page.flowViewer()->GetItemCount();
 }
 

@@ -7,7 +7,6 @@
 #include "testsupport.h"
 
 #include <QString>
-#include <ostream>
 #include <string>
 
 class QBasePagedView;
@@ -41,6 +40,3 @@ bool runContacts(QContactPagedView& page, const SampleBackup& backup);
 bool waitForEnd(QBasePagedView& page);
 
 }  // namespace pagetest
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

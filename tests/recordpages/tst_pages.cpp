@@ -19,29 +19,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using guitest::clickRow;
+using guitest::column;
+using guitest::rowOf;
 using pagetest::SampleBackup;
 
 namespace {
-
-QStringList column(QTableView* table, int col)
-{
-    QStringList texts;
-    for (int r = 0; r < table->model()->rowCount(); ++r)
-        texts << table->model()->index(r, col).data().toString();
-    return texts;
-}
-
-int rowOf(QTableView* table, const QString& name)
-{
-    return column(table, 0).indexOf(name);
-}
-
-void clickRow(QTableView* table, int row)
-{
-    const QModelIndex index = table->model()->index(row, 1);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
-}
 
 void toggleRow(QTableView* table, int row)
 {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -135,6 +137,26 @@ QSize pictureSize(const QString& name)
 {
     const QImage image(resource(name));
     return image.isNull() ? QSize() : image.size();
+}
+
+QStringList column(QTableView* table, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        texts << table->model()->index(r, col).data().toString();
+    return texts;
+}
+
+int rowOf(QTableView* table, const QString& name)
+{
+    return column(table, 0).indexOf(name);
+}
+
+void clickRow(QTableView* table, int row)
+{
+    const QModelIndex index = table->model()->index(row, 1);
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
 }
 
 }  // namespace guitest

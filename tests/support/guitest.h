@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for widget tests: answering the next modal dialog, recording the
-// URLs the program asks the desktop to open, and reading pixels back.
+// URLs the program asks the desktop to open, reading pixels back, and
+// reading and clicking the rows of a table.
 
 #include <QColor>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <functional>
 
 class QDialog;
+class QTableView;
 class QWidget;
 
 namespace guitest {
@@ -82,5 +84,12 @@ QPoint stateProbe(QSize button);
 QString resource(const QString& name);
 // The size of a resource picture (invalid when it cannot be read).
 QSize pictureSize(const QString& name);
+
+// The texts of one column of the table, top to bottom.
+QStringList column(QTableView* table, int col);
+// The first row whose first column reads name; -1 when none does.
+int rowOf(QTableView* table, const QString& name);
+// Scrolls the row into view and clicks its second cell, as the user picks a row.
+void clickRow(QTableView* table, int row);
 
 }  // namespace guitest

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace testsupport {
@@ -42,3 +43,6 @@ std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace testsupport
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
