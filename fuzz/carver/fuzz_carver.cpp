@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -152,14 +151,7 @@ void searchFolder(const char* version)
 }
 
 
-struct Message {
-    bool named;
-    std::string name, date, text, jid;
-    bool operator==(const Message& o) const
-    {
-        return named == o.named && name == o.name && date == o.date && text == o.text && jid == o.jid;
-    }
-};
+using straight::Message;
 
 // The WhatsApp scans into an array of the given room, as plain records.
 std::vector<Message> whatsAppRecords(const carver::ByteView& b, int room, const carver::MessageChecks* checks)
@@ -167,12 +159,7 @@ std::vector<Message> whatsAppRecords(const carver::ByteView& b, int room, const 
     Results r;
     auto array = arrayFor(r.whatsApp, r.nw, room);
     carver::scanWhatsApp(b, array, checks);
-    std::vector<Message> out;
-    for (int i = 0; i < r.nw; ++i) {
-        const WhatsAppInfo& m = r.whatsApp[i];
-        out.push_back({m.name != nullptr, m.name ? m.name : "", carvertest::utf8(m.date), m.text ? m.text : "",
-                       carvertest::utf8(m.jid)});
-    }
+    std::vector<Message> out = carvertest::asMessages(r.whatsApp, r.nw);
     r.release();
     return out;
 }

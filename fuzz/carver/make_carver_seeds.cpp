@@ -6,6 +6,7 @@
 
 #include "backupfixture.h"
 #include "backupnames.h"
+#include "carvertest.h"
 #include "naturalchat.h"
 #include "rowfuzzinput.h"
 
@@ -14,27 +15,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using carvertest::Bytes;
 
 bool writeSeed(const std::string& folder, const std::string& name, const Bytes& bytes)
 {
-    std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return carvertest::writeBytes(folder + "/" + name, bytes);
 }
 
 // Up to count pages spread over the file, each a seed of its own.
@@ -65,7 +56,7 @@ bool naturalSeeds(const std::string& folder, const std::string& scratch)
                 std::fprintf(stderr, "natural chat database: %s\n", error.c_str());
                 return false;
             }
-            const Bytes file = readFile(path);
+            const Bytes file = carvertest::readBytes(path);
             const std::string stem = "chat" + std::to_string(pageSize / 1024) + "k_"
                 + (d == fixtures::Deletes::Block ? "block" : "scattered");
             ok = ok && writePages(folder, stem, file, size_t(pageSize), pageSize == 65536 ? 3 : 12);
@@ -97,7 +88,7 @@ bool addressBookSeeds(const std::string& folder, const std::string& scratch)
             std::fprintf(stderr, "address book: %s\n", error.c_str());
             return false;
         }
-        const Bytes book = readFile(backupFolder + "/" + backupnames::ADDRESS_BOOK);
+        const Bytes book = carvertest::readBytes(backupFolder + "/" + backupnames::ADDRESS_BOOK);
         ok = ok && writePages(folder, std::string("contacts") + version[0], book, 65536, 3);
     }
     return ok;

@@ -66,13 +66,11 @@ inline void putVarint(std::vector<uint8_t>& out, uint32_t v)
     out.push_back(uint8_t(v & 0x7F));
 }
 
-inline int textType(size_t n) { return int(13 + 2 * n); }
-
 // A text length the patterns can carry: a received row's two-byte text type
 // needs a second byte of 15 or more.
 inline size_t carriedLength(size_t n, bool sent)
 {
-    const int t = textType(n);
+    const int t = carvertest::textType(n);
     if (!sent && t >= 128 && (t & 0x7F) < 15)
         n += 8;
     return n;
@@ -111,14 +109,14 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
         row.expected = !badAddress && !row.date.empty() && row.text.find_first_not_of(' ') != std::string::npos;
         const std::vector<uint8_t> stanzaBytes(stanza.begin(), stanza.end());
         auto textTypeBytes = [&](std::vector<uint8_t>& t) {
-            const int tt = textType(row.text.size());
+            const int tt = carvertest::textType(row.text.size());
             putVarint(t, uint32_t(tt));
         };
         if (row.sent) {
             // ZMEDIAITEM, ZGROUPMEMBER, ZMESSAGEDATE (real), ZFROMJID, ZPUSHNAME, stanza, text, ZTOJID
             for (uint8_t t : {0x00, 0x00, 0x07, 0x00, 0x00})
                 types.push_back(t);
-            types.push_back(uint8_t(textType(stanza.size())));
+            types.push_back(uint8_t(carvertest::textType(stanza.size())));
             textTypeBytes(types);
             types.push_back(0x45);
             for (int b = 0; b < 8; ++b)
@@ -130,8 +128,8 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
             row.name = in.letters(1 + in.byte() % 20);
             for (uint8_t t : {0x00, 0x00, 0x04, 0x45})
                 types.push_back(t);
-            types.push_back(uint8_t(textType(row.name.size())));
-            types.push_back(uint8_t(textType(stanza.size())));
+            types.push_back(uint8_t(carvertest::textType(row.name.size())));
+            types.push_back(uint8_t(carvertest::textType(stanza.size())));
             textTypeBytes(types);
             types.push_back(0x00);
             for (int b = 0; b < 4; ++b)

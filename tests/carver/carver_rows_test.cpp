@@ -16,8 +16,6 @@ const std::string kStanza = "1386000000-12";   // 2013-12-02 16:00:00 UTC
 const char kDate[] = "2013-12-02 16:00:00";
 constexpr int64_t kLatest = 1500000000;        // a file written in 2017
 
-int textType(size_t len) { return int(13 + 2 * len); }
-
 // The serial type and data bytes of an integer column of the given width
 // (0: the value 1, stored in the header alone).
 struct IntColumn {

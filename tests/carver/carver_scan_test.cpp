@@ -8,8 +8,6 @@ using namespace carvertest;
 
 namespace {
 
-int textType(size_t len) { return int(13 + 2 * len); }
-
 const std::string kJid = "4915112345678@s.whatsapp.net";   // 28 bytes
 const std::string kStanza = "1380000000-1";                  // 2013-09-24 05:20:00 UTC
 

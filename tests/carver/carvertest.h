@@ -31,6 +31,8 @@ struct Piece {
 };
 Bytes bytes(std::initializer_list<Piece> pieces);
 Bytes zeros(size_t n);
+// The record header's serial type of a text cell of n bytes.
+inline int textType(size_t n) { return int(13 + 2 * n); }
 
 std::string utf8(const wchar_t* wide);   // "" for null
 // Local time "%Y-%m-%d %H:%M:%S" of a Unix time, as the carver writes dates.
