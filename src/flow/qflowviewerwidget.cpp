@@ -26,8 +26,7 @@ int QFlowViewerWidget::AddItem(const char* type, const char* text, const char* d
     m_reporting = -1;
     bubble->SetData(data);
     bubble->setEnabled(true);
-    for (int i = position; i < GetItemCount(); ++i)
-        RePosCtrl(i);
+    rePlaceFrom(position);
     bubble->show();
     // A chat of thousands of messages is added in one go: one paint later,
     // not one per bubble.
@@ -45,8 +44,7 @@ void QFlowViewerWidget::DeleteItem(int index)
     QFlowWidget* bubble = m_items[position];
     m_items.erase(m_items.begin() + position);
     delete bubble;
-    for (int i = position; i < GetItemCount(); ++i)
-        RePosCtrl(i);
+    rePlaceFrom(position);
     update();
 }
 
@@ -63,17 +61,39 @@ void QFlowViewerWidget::ClearItems()
 
 void QFlowViewerWidget::RePosCtrl(int index)
 {
+    moveBubble(index);
+    fitHeight(index);
+}
+
+void QFlowViewerWidget::rePlaceFrom(int position)
+{
+    // Only the last bubble's bottom decides the height: one resize of the
+    // column, not one per bubble below an insertion near the top. With no
+    // bubble below (the last one deleted) the height stays as it was.
+    const int count = GetItemCount();
+    if (position >= count)
+        return;
+    for (int i = position; i < count; ++i)
+        moveBubble(i);
+    fitHeight(count - 1);
+}
+
+void QFlowViewerWidget::moveBubble(int index)
+{
     if (!IsValid(index))
         return;
-    QFlowWidget* bubble = m_items[index];
     int top = kGap;
-    if (index > 0) {
-        const QRect above = m_items[index - 1]->geometry();
-        top = above.bottom() + kGap;
-    }
-    bubble->move(0, top);
+    if (index > 0)
+        top = m_items[index - 1]->geometry().bottom() + kGap;
+    m_items[index]->move(0, top);
+}
+
+void QFlowViewerWidget::fitHeight(int index)
+{
+    if (!IsValid(index))
+        return;
     const QRect here = geometry();
-    setGeometry(here.x(), here.y(), here.width(), top + bubble->height() + kGap - 1);
+    setGeometry(here.x(), here.y(), here.width(), m_items[index]->geometry().bottom() + kGap);
 }
 
 QFlowWidget* QFlowViewerWidget::GetItem(int index) const

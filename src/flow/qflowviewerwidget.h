@@ -54,6 +54,11 @@ protected:
 
 private:
     int positionOf(const QFlowWidget* widget) const;
+    // Places the bubbles from position to the end, then fits the height once.
+    void rePlaceFrom(int position);
+    void moveBubble(int index);
+    // Sets the column's height to end one gap below the bubble at index.
+    void fitHeight(int index);
 
     std::vector<QFlowWidget*> m_items;
     int m_reporting = -1;    // the bubble whose check box this column is setting
