@@ -273,18 +273,14 @@ void QPagedFlowViewerWidget::OnClickBtnPrev()
 {
     if (curPage < 1)
         return;
-    --curPage;
-    RedrawByData();
-    RedrawItem();
+    ChangePage(curPage - 1);
 }
 
 void QPagedFlowViewerWidget::OnClickBtnNext()
 {
     if (curPage >= pageCount() - 1)
         return;
-    ++curPage;
-    RedrawByData();
-    RedrawItem();
+    ChangePage(curPage + 1);
 }
 
 void QPagedFlowViewerWidget::OnClickBtnGo()
@@ -293,9 +289,7 @@ void QPagedFlowViewerWidget::OnClickBtnGo()
     const int n = m_edit->text().toInt(&ok, 10);
     if (!ok || curPage == n - 1)
         return;
-    curPage = n - 1;
-    RedrawByData();
-    RedrawItem();
+    ChangePage(n - 1);
 }
 
 void QPagedFlowViewerWidget::OnClickCheck()
