@@ -45,6 +45,12 @@ uint32_t readLe32(const unsigned char* bytes)
 
 }  // namespace
 
+QString backupFilePath(const std::string& name)
+{
+    QString path = QIZelUtil::s_BackupPath + QString::fromStdString(name);
+    return path.replace("//", "/");
+}
+
 MediaWidget::MediaWidget(QWidget* parent) : QWidget(parent)
 {
     m_contextMenu = new QMenu(this);
@@ -114,8 +120,7 @@ void MediaWidget::setContent(int type, std::string name, QString suffix)
 {
     m_suffix = checkedSuffix(suffix);
     m_type = type;
-    m_filePath = QIZelUtil::s_BackupPath + QString::fromStdString(name);
-    m_filePath.replace("//", "/");
+    m_filePath = backupFilePath(name);
     if (type == Video)
         setupVideo();
     else if (type == Voice)

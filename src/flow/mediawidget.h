@@ -17,6 +17,10 @@ class QMenu;
 class QMovie;
 class QTimer;
 
+// The file of an attachment in the backup being read: the backup's folder
+// and name ("/" and its hashed name), with a doubled "/" made single.
+QString backupFilePath(const std::string& name);
+
 class MediaWidget : public QWidget {
     Q_OBJECT
 public:

@@ -125,8 +125,7 @@ void QFlowWidget::SetText(const char* type, const char* text, bool recalc)
 
 QString QFlowWidget::mediaFilePath() const
 {
-    QString path = QIZelUtil::s_BackupPath + QString::fromStdString(m_text);
-    return path.replace("//", "/");
+    return backupFilePath(m_text);
 }
 
 void QFlowWidget::SetDateTime(const char* dateTime, bool recalc)
