@@ -33,7 +33,7 @@ void writeBmp(std::vector<uint8_t>& bmp, const uint8_t* bgra, int stride, int wi
     putLe32(h + 22, uint32_t(-height));  // negative height: the top row comes first
     putLe16(h + 26, 1);
     putLe16(h + 28, 32);
-    putLe32(h + 34, pixels);
+    putLe32(h + kBmpPixelBytesOffset, pixels);
     putLe32(h + 38, 2835);  // 72 dpi
     putLe32(h + 42, 2835);
     for (int y = 0; y < height; ++y)

@@ -1,5 +1,6 @@
 #include "mediawidget.h"
 
+#include "bmp.h"
 #include "flowpictures.h"
 #include "izelutil.h"
 #include "media.h"
@@ -28,8 +29,6 @@
 
 namespace {
 const unsigned kInfoAll = 0xFFFFFFFFu;
-const int kBmpHeader = 54;
-const int kBmpPixelCountOffset = 34;
 const int kTickMs = 500;
 const QRect kVoiceIcon(2, 2, 15, 26);
 const QRect kPlaySign(39, 13, 55, 55);
@@ -89,14 +88,14 @@ QRect MediaWidget::fitRect(QSize picture, QSize item)
 std::unique_ptr<QImage> MediaWidget::thumbnailFromBmp(const unsigned char* bmp, unsigned size, unsigned width,
                                                       unsigned height)
 {
-    if (!bmp || width == 0 || height == 0 || size < unsigned(kBmpHeader))
+    if (!bmp || width == 0 || height == 0 || size < media::kBmpHeaderBytes)
         return nullptr;
     const uint64_t expected = uint64_t(width) * height * 4;
-    const uint32_t count = readLe32(bmp + kBmpPixelCountOffset);
-    if (count != expected || size - kBmpHeader < count)
+    const uint32_t count = readLe32(bmp + media::kBmpPixelBytesOffset);
+    if (count != expected || size - media::kBmpHeaderBytes < count)
         return nullptr;
     auto image = std::make_unique<QImage>(int(width), int(height), QImage::Format_RGB32);
-    const unsigned char* row = bmp + kBmpHeader;
+    const unsigned char* row = bmp + media::kBmpHeaderBytes;
     for (unsigned y = 0; y < height; ++y, row += width * 4)
         std::memcpy(image->scanLine(int(y)), row, width * 4);
     return image;
