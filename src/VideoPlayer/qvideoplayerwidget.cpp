@@ -454,8 +454,9 @@ QRect QVideoPlayerWidget::barRect() const
 
 void QVideoPlayerWidget::placeBar()
 {
-    if (m_playBtnWidget->geometry() != barRect())
-        m_playBtnWidget->setGeometry(barRect());
+    const QRect bar = barRect();
+    if (m_playBtnWidget->geometry() != bar)
+        m_playBtnWidget->setGeometry(bar);
 }
 
 void QVideoPlayerWidget::paintEvent(QPaintEvent* event)
