@@ -99,8 +99,6 @@ int64_t serialTypeBytes(uint8_t t);
 struct HeaderTail {
     int64_t from, field, headerEnd;
 };
-// Columns before a pattern that the header walk reads at most.
-constexpr int64_t kMaxLeadingColumns = 48;
 // Where the field's data may begin, read from the column types before it:
 // first the start that the header's own size byte confirms (when it
 // survives), then every other start, nearest first.

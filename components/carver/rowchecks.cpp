@@ -4,11 +4,12 @@
 
 #include "carverinternal.h"
 
-#include <cstring>
-
 namespace carver {
 
 namespace {
+
+// Columns before a pattern that the header walk reads at most.
+constexpr int64_t kMaxLeadingColumns = 48;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

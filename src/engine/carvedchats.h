@@ -27,7 +27,6 @@ class TextIndex {
 public:
     void Add(const std::string* text);
     bool Matches(const std::string& text) const;
-    bool empty() const { return m_texts.empty(); }
 
 private:
     bool InSomeText(const std::string& text) const;

@@ -13,8 +13,8 @@
 // - Drop the records in DropRecords(), which Reset() calls once the worker
 //   has ended; override Reset() only to add to it.
 // - The destructor must call stop() first: the worker calls virtual functions.
-// - Save and Unsave live in chatmend_export: programs that create recoverers
-//   link chatmend_export as well.
+// - Save and Unsave (recoversave.cpp) write the checked records through the
+//   export writers.
 
 #include "checkcounts.h"
 #include "recoveradapter.h"
