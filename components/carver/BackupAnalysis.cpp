@@ -79,11 +79,12 @@ int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& check
 // byte where the patterns' rule would read two.
 using MatchAt = Match (*)(const ByteView& b, int64_t p, bool oneByte);
 
-// Where a match is cut and whether it keeps its date; fit 0 drops it.
+// Where a match is cut, its fields there, and whether it keeps its date;
+// fit 0 drops it.
 struct Placement {
     int64_t dataAt = 0;
     int fit = 2;
-    bool oneByte = false;
+    Fields fields;
 };
 
 // With checks, a text serial type whose first byte is a whole varint (below
@@ -93,19 +94,16 @@ struct Placement {
 Placement place(const ByteView& b, int64_t p, MatchAt matchAt, bool oneByteText, const MessageChecks* checks)
 {
     Placement at;
-    if (!checks) {
-        at.dataAt = matchAt(b, p, false).dataAt;
-        return at;
-    }
-    at.oneByte = oneByteText;
-    at.dataAt = placeMatch(b, matchAt(b, p, at.oneByte), *checks, &at.fit);
+    const Match match = matchAt(b, p, checks && oneByteText);
+    at.fields = match.fields;
+    at.dataAt = checks ? placeMatch(b, match, *checks, &at.fit) : match.dataAt;
     return at;
 }
 
-void cutAt(const ByteView& b, int64_t p, MatchAt matchAt, const Placement& at, RecordArray<WhatsAppInfo>& out)
+void cutAt(const ByteView& b, const Placement& at, RecordArray<WhatsAppInfo>& out)
 {
     if (at.fit > 0)
-        appendMessage(out, b.window(at.dataAt, kMessageWindow), matchAt(b, p, at.oneByte).fields, at.fit == 2);
+        appendMessage(out, b.window(at.dataAt, kMessageWindow), at.fields, at.fit == 2);
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
@@ -189,7 +187,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
         for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
             if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom()) {
                 const bool oneByteText = b.at(p + 5) < 0x80 && b.at(p + 6) == kJidType;
-                cutAt(b, p, jidLastMatch, place(b, p, jidLastMatch, oneByteText, checks), out);
+                cutAt(b, place(b, p, jidLastMatch, oneByteText, checks), out);
             }
         }
         next = q - 5;
@@ -217,7 +215,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     for (const auto& match : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutAt(b, match.first, jidFirstMatch, match.second, out);
+        cutAt(b, match.second, out);
         sweep.reached(match.first);
     }
 }
