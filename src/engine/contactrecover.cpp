@@ -65,11 +65,11 @@ void CContactRecover::OnExecute()
     if (backupdb::open(path, &db)) {
         total = CalcCount(db, kCountQuery, nullptr);
         sqlite3_exec(db, kRowQuery, &CContactRecover::sqlite3_callback, this, &error);
-        // Carved records matter most when the database is damaged: merge
-        // them after any failure of the query, only not after a stop.
-        if (!m_stopSeen)
-            MergeCarved();
     }
+    // Carved records matter most when the database is damaged or missing:
+    // merge them after any failure to open or query it, only not after a stop.
+    if (!m_stopSeen)
+        MergeCarved();
     QIZelUtil::s_contactCount = static_cast<int>(items.size());
     sqlite3_free(error);
     sqlite3_close(db);

@@ -3,9 +3,9 @@
 // address-book images database, then every value row of the address book (one
 // record per phone number, e-mail address or other value of a person), then
 // adds the carved contacts of the analysis store, marked deleted, unless their
-// number is too short or already present. Every record is reported as it is
-// appended; at the end the run stores the record count in
-// QIZelUtil::s_contactCount.
+// number is too short or already present, also when the address book cannot
+// be read. Every record is reported as it is appended; at the end the run
+// stores the record count in QIZelUtil::s_contactCount.
 
 #include <map>
 #include <string>

@@ -249,8 +249,11 @@ TEST_F(ContactReader, MissingAddressBookLeavesFolderUntouched)
     recoverer.SetImageSqlite(folder + backupnames::ADDRESS_BOOK_IMAGES);
     const std::string db = folder + backupnames::ADDRESS_BOOK;
     ASSERT_TRUE(runToEnd(recoverer, db, callback));
-    EXPECT_EQ(recoverer.GetItemCount(), 0u);
-    EXPECT_EQ(QIZelUtil::s_contactCount, 0);
+    // No live contacts; the carved one still comes back.
+    ASSERT_EQ(recoverer.GetItemCount(), 1u);
+    EXPECT_TRUE(AsContact(recoverer.GetItem(0))->deleted);
+    EXPECT_EQ(AsContact(recoverer.GetItem(0))->number, "13900000000");
+    EXPECT_EQ(QIZelUtil::s_contactCount, 1);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(recoverer.CalcCount(db.c_str()), 0u);
     EXPECT_EQ(snapshotFolder(folder), before);

@@ -2,6 +2,8 @@
 // analysis store and read by both readers: live and deleted records together.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <cstdio>
 #include <set>
 
 #include "SingleAnalysis.h"
@@ -170,6 +172,39 @@ TEST(ReadersEndToEnd, WriteAheadLogBackupIsLeftAsItWas)
     EXPECT_GT(contacts.CalcCount((folder + backupnames::ADDRESS_BOOK).c_str()), 0u);
 
     EXPECT_EQ(listingWithHashes(folder), before);
+    store->DoFreeAnalysis();
+}
+
+TEST(ReadersEndToEnd, BackupUnderAPathSqliteRefusesStillGivesItsCarvedRecords)
+{
+    // SQLite refuses paths over 512 bytes; the carver reads the files all the
+    // same, and both readers keep what it found.
+    testsupport::TempDir dir;
+    fixtures::Backup backup = fixtures::sampleBackup();
+    backup.writeMedia = false;
+    // Written where SQLite can write, then moved down the long path.
+    std::string written, error;
+    ASSERT_TRUE(fixtures::writeBackup(dir.path(), backup, &written, &error)) << error;
+    const std::string part(200, 'p');
+    const std::string parent = dir.file(part + "/" + part + "/" + part);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent)));
+    const std::string folder = parent + "/backup/";
+    ASSERT_EQ(rename(written.c_str(), folder.c_str()), 0);
+    ASSERT_GT(folder.size() + sizeof backupnames::ADDRESS_BOOK, 512u);
+
+    CWhatsappRecover chats;
+    CContactRecover contacts;
+    RecordingCallback chatReports, contactReports;
+    carveAndRead(folder, backup.info.productVersion, chats, chatReports, contacts, contactReports);
+    QSingleAnalysis* store = QSingleAnalysis::InstanceAnalysis();
+    ASSERT_GT(store->GetWhatsCount(), 0);
+    ASSERT_GT(store->GetContactsCount(), 0);
+    EXPECT_NE(findChat(chats, kCarlos, true, "Can you send me the contract tonight?"), nullptr);
+    EXPECT_NE(findContact(contacts, "2079460958", true), nullptr);
+    EXPECT_NE(findContact(contacts, "11987654321", true), nullptr);
+    for (unsigned long long i = 0; i < contacts.GetItemCount(); ++i)
+        EXPECT_TRUE(AsContact(contacts.GetItem(i))->deleted);
+    EXPECT_EQ(QIZelUtil::s_contactCount, static_cast<int>(contacts.GetItemCount()));
     store->DoFreeAnalysis();
 }
 
