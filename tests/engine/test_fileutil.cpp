@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -173,6 +174,41 @@ TEST(FileTests, ExistenceReadabilitySizeAndFolders)
     EXPECT_FALSE(createPathA(nullptr));
     EXPECT_FALSE(createPathA(""));
     EXPECT_FALSE(createPathA((file + "/sub").c_str()));  // under a file
+}
+
+// A FIFO with no writer would block a plain open for good.
+TEST(FileTests, OnlyRegularFilesAreOpened)
+{
+    TempDir dir;
+    const std::string file = dir.file("f.bin");
+    touch(file, "hello");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    link(file, dir.file("to-file"));
+    link(fifo, dir.file("to-fifo"));
+    const struct {
+        std::string path;
+        bool opened;
+    } cases[] = {
+        {file, true},          {dir.file("to-file"), true}, {fifo, false}, {dir.file("to-fifo"), false},
+        {dir.path(), false},   {"/dev/null", false},        {dir.file("missing"), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        const int fd = OpenRegularFile(c.path.c_str());
+        EXPECT_EQ(fd >= 0, c.opened) << c.path;
+        EXPECT_EQ(RegularFileReadable(c.path.c_str()), c.opened) << c.path;
+        std::string bytes = "old";
+        EXPECT_EQ(ReadRegularFile(c.path.c_str(), &bytes, 5), c.opened) << c.path;
+        EXPECT_EQ(bytes, c.opened ? "hello" : "") << c.path;
+        if (fd >= 0) {
+            char bytes[8] = {};
+            EXPECT_EQ(read(fd, bytes, sizeof bytes), 5);
+            close(fd);
+        }
+    }
+    EXPECT_EQ(OpenRegularFile(nullptr), -1);
+    std::string bytes;
+    EXPECT_FALSE(ReadRegularFile(file.c_str(), &bytes, 4));  // larger than allowed
 }
 
 TEST(FileTests, BackupRootFollowsHome)

@@ -5,6 +5,8 @@
 // (iOS 7 and later), so every backup database is opened as an immutable
 // read-only URI; a missing file is not created either.
 
+#include "fileutil.h"
+
 #include <sqlite3.h>
 
 #include <string>
@@ -33,12 +35,15 @@ inline std::string immutableUri(const std::string& path)
 }
 
 // Opens the database at path for reading only; false (with *db null) when it
-// cannot be opened. The caller closes *db with sqlite3_close.
+// cannot be opened or is no regular file (SQLite's own open of a FIFO would
+// wait for a writer for good). The caller closes *db with sqlite3_close.
 inline bool open(const std::string& path, sqlite3** db)
 {
     *db = nullptr;
     if (path.empty())
         return false;  // "file:" with no name would open a temporary database
+    if (!RegularFileReadable(path.c_str()))
+        return false;
     if (sqlite3_open_v2(immutableUri(path).c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
         == SQLITE_OK)
         return true;

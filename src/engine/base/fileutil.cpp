@@ -8,8 +8,10 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
@@ -292,6 +294,54 @@ long long GetFileSize(const wchar_t* path)
         return 0;
     QFile file(fromWide(path));
     return file.exists() ? file.size() : 0;
+}
+
+int OpenRegularFile(const char* path)
+{
+    if (empty(path))
+        return -1;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a regular file never wait; the flag goes for plain reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool RegularFileReadable(const char* path)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool ReadRegularFile(const char* path, std::string* bytes, long long maxBytes)
+{
+    bytes->clear();
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size <= maxBytes;
+    if (ok)
+        bytes->resize(size_t(st.st_size));
+    size_t got = 0;
+    while (ok && got < bytes->size()) {
+        const ssize_t n = ::read(fd, &(*bytes)[got], bytes->size() - got);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        got += n > 0 ? size_t(n) : 0;
+    }
+    ::close(fd);
+    if (!ok)
+        bytes->clear();
+    return ok;
 }
 
 bool ValidFileName(const wchar_t* name)

@@ -43,6 +43,17 @@ bool DirectoryExistW(const wchar_t* path);
 bool FileReadable(const wchar_t* path);
 bool FileWritable(const wchar_t* path);  // never changes the file
 long long GetFileSize(const wchar_t* path);
+
+// Opens path for reading only when it is a regular file (a link to one
+// counts), else -1. The open never blocks and the type is checked on the
+// opened descriptor: a FIFO, socket or device in a backup would otherwise
+// stop the reading thread for good. The caller closes the descriptor.
+int OpenRegularFile(const char* path);
+// A regular file that can be opened for reading, by the same rule.
+bool RegularFileReadable(const char* path);
+// The whole of a regular file (by the same rule) of at most maxBytes bytes;
+// false for anything else or when it cannot be read.
+bool ReadRegularFile(const char* path, std::string* bytes, long long maxBytes);
 bool ValidFileName(const wchar_t* name);
 
 // Creates the folder and every missing parent; the outcome is the result
