@@ -13,6 +13,8 @@
 
 namespace plist {
 
+const char kNestedTooDeeply[] = "property list nested too deeply";
+
 namespace {
 
 // Deeper trees than this are refused rather than risking the stack on a
@@ -112,7 +114,7 @@ bool fromNode(plist_t node, int depth, Value* out, std::string* error) {
         return false;
     }
     if (depth > kMaxDepth) {
-        setError(error, "property list nested too deeply");
+        setError(error, kNestedTooDeeply);
         return false;
     }
     switch (plist_get_node_type(node)) {
@@ -354,6 +356,154 @@ const char* binaryProblem(const std::string& b) {
     return nullptr;
 }
 
+// The binary list's trailer, checked against its size; false when it
+// cannot be one.
+struct BinaryLayout {
+    size_t trailer = 0;     // where the 32-byte trailer starts
+    size_t offsetSize = 0;  // bytes of each offset-table entry
+    size_t refSize = 0;     // bytes of each object reference
+    uint64_t objects = 0;
+    uint64_t top = 0;
+    uint64_t table = 0;     // where the offset table starts
+
+    bool read(const std::string& b) {
+        if (b.size() < 8 + 32)
+            return false;
+        trailer = b.size() - 32;
+        offsetSize = static_cast<unsigned char>(b[trailer + 6]);
+        refSize = static_cast<unsigned char>(b[trailer + 7]);
+        objects = readBigEndian(b, trailer + 8, 8);
+        top = readBigEndian(b, trailer + 16, 8);
+        table = readBigEndian(b, trailer + 24, 8);
+        return offsetSize >= 1 && offsetSize <= 8 && refSize >= 1 && refSize <= 8 && objects > 0
+            && objects <= trailer && top < objects && table >= 8 && table <= trailer
+            && objects * offsetSize <= trailer - table;
+    }
+    uint64_t offset(const std::string& b, uint64_t index) const {
+        return readBigEndian(b, size_t(table + index * offsetSize), offsetSize);
+    }
+};
+
+// The references an array, set or dictionary object holds (a dictionary's
+// keys, then its values); false for another object or a damaged one.
+bool containerRefs(const std::string& b, const BinaryLayout& l, uint64_t index, size_t* first, uint64_t* count) {
+    const uint64_t off = l.offset(b, index);
+    if (off < 8 || off >= l.table)
+        return false;
+    const unsigned marker = static_cast<unsigned char>(b[off]);
+    const unsigned kind = marker >> 4;
+    if (kind != 0xA && kind != 0xC && kind != 0xD)
+        return false;
+    uint64_t n = marker & 0xF;
+    size_t pos = size_t(off) + 1;
+    if (n == 0xF) {
+        if (pos >= l.table)
+            return false;
+        const unsigned intMarker = static_cast<unsigned char>(b[pos]);
+        const size_t width = size_t(1) << (intMarker & 0xF);
+        if ((intMarker >> 4) != 1 || width > 8 || pos + 1 + width > l.table)
+            return false;
+        n = readBigEndian(b, pos + 1, width);
+        pos += 1 + width;
+    }
+    if (kind == 0xD)
+        n *= 2;
+    if (n > l.table || n * l.refSize > l.table - pos)
+        return false;
+    *first = pos;
+    *count = n;
+    return true;
+}
+
+// Why the binary list must not reach libplist's recursive reader, or null:
+// a nesting deeper than the tree may be, an object that holds itself, or a
+// layout this walk cannot follow (which libplist refuses too). The walk
+// keeps its own stack, no deeper than the limit, and measures each object's
+// height once, so shared objects cost nothing more.
+const char* binaryNestingProblem(const std::string& b) {
+    static const char kDamaged[] = "damaged binary property list";
+    BinaryLayout l;
+    if (!l.read(b))
+        return kDamaged;
+    enum : uint8_t { kNew, kOpen, kDone };
+    std::vector<uint8_t> state(size_t(l.objects), kNew);
+    std::vector<uint16_t> height(size_t(l.objects), 0);
+    struct Frame { uint64_t index; size_t refs; uint64_t count; uint64_t next; };
+    std::vector<Frame> stack;
+    auto enter = [&](uint64_t index) {
+        Frame f{index, 0, 0, 0};
+        if (!containerRefs(b, l, index, &f.refs, &f.count))
+            f.count = 0;  // a scalar: no children
+        state[size_t(index)] = kOpen;
+        stack.push_back(f);
+    };
+    enter(l.top);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const size_t depth = stack.size();  // of a child of f
+        if (f.next == f.count) {
+            state[size_t(f.index)] = kDone;
+            const uint16_t h = height[size_t(f.index)];
+            stack.pop_back();
+            if (!stack.empty())
+                height[size_t(stack.back().index)] = std::max<uint16_t>(height[size_t(stack.back().index)], h + 1);
+            continue;
+        }
+        const uint64_t child = readBigEndian(b, f.refs + size_t(f.next++ * l.refSize), l.refSize);
+        if (child >= l.objects || state[size_t(child)] == kOpen)
+            return kDamaged;
+        if (depth + height[size_t(child)] > size_t(kMaxDepth))
+            return kNestedTooDeeply;
+        if (state[size_t(child)] == kDone)
+            height[size_t(f.index)] = std::max<uint16_t>(height[size_t(f.index)], height[size_t(child)] + 1);
+        else
+            enter(child);
+    }
+    return nullptr;
+}
+
+// The same for XML, on the text: containers open and close by their tags;
+// comments, declarations and character data hold no tags.
+const char* xmlNestingProblem(const std::string& x) {
+    size_t open = 0;
+    for (size_t at = x.find('<'); at != std::string::npos; at = x.find('<', at + 1)) {
+        const char* close = nullptr;
+        if (x.compare(at, 4, "<!--") == 0)
+            close = "-->";
+        else if (x.compare(at, 9, "<![CDATA[") == 0)
+            close = "]]>";
+        else if (x.compare(at, 2, "<!") == 0 || x.compare(at, 2, "<?") == 0)
+            close = ">";
+        if (close) {
+            at = x.find(close, at);
+            if (at == std::string::npos)
+                return nullptr;  // unterminated: libplist refuses it
+            continue;
+        }
+        const bool ending = at + 1 < x.size() && x[at + 1] == '/';
+        const size_t nameAt = at + (ending ? 2 : 1);
+        size_t nameEnd = nameAt;
+        while (nameEnd < x.size() && !std::strchr(" \t\r\n/>", x[nameEnd]))
+            ++nameEnd;
+        const std::string name = x.substr(nameAt, nameEnd - nameAt);
+        if (name == "plist")
+            continue;
+        const bool container = name == "array" || name == "dict";
+        if (ending) {
+            if (container && open > 0)
+                --open;
+            continue;
+        }
+        if (open > size_t(kMaxDepth))  // the depth of this element's node
+            return kNestedTooDeeply;
+        const size_t tagEnd = x.find('>', nameEnd);
+        const bool empty = tagEnd != std::string::npos && tagEnd > 0 && x[tagEnd - 1] == '/';
+        if (container && !empty)
+            ++open;
+    }
+    return nullptr;
+}
+
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
@@ -455,6 +605,10 @@ bool parse(const std::string& bytes, Value* out, std::string* error, Format* for
         setError(error, problem);
         return false;
     }
+    if (const char* problem = binary ? binaryNestingProblem(bytes) : xmlNestingProblem(bytes)) {
+        setError(error, problem);
+        return false;
+    }
     if (!binary && bytes.find('\0') != std::string::npos) {
         setError(error, "damaged XML property list (zero byte)");
         return false;
@@ -480,33 +634,6 @@ bool parse(const std::string& bytes, Value* out, std::string* error, Format* for
     if (format)
         *format = binary ? Format::Binary : Format::Xml;
     *out = std::move(v);
-    return true;
-}
-
-bool parseFile(const std::string& path, Value* out, std::string* error, Format* format) {
-    *out = Value();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        setError(error, "cannot open " + path);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) {
-        setError(error, "cannot read " + path + " (unreadable or too large)");
-        return false;
-    }
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(&bytes[0], size)) {
-        setError(error, "cannot read " + path);
-        return false;
-    }
-    if (!parse(bytes, out, error, format)) {
-        if (error)
-            *error = path + ": " + *error;
-        return false;
-    }
     return true;
 }
 

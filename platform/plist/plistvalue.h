@@ -71,10 +71,14 @@ private:
 
 enum class Format { Xml, Binary };
 
+extern const char kNestedTooDeeply[];
+
 // Parses XML or binary bytes (told apart by the "bplist" signature). On
 // failure returns false, leaves *out Invalid and says why in *error.
+// Nesting deeper than 256 levels is refused on the bytes, before libplist
+// (whose reader recurses once per level) sees them; *error is then
+// kNestedTooDeeply.
 bool parse(const std::string& bytes, Value* out, std::string* error = nullptr, Format* format = nullptr);
-bool parseFile(const std::string& path, Value* out, std::string* error = nullptr, Format* format = nullptr);
 
 // Writes a tree; an Invalid value (or one holding an Invalid), a date that
 // cannot be stored (see above) or text holding a zero character gives false.
@@ -82,7 +86,7 @@ bool parseFile(const std::string& path, Value* out, std::string* error = nullptr
 bool write(const Value& value, Format format, std::string* bytes, std::string* error = nullptr);
 bool writeFile(const std::string& path, const Value& value, Format format, std::string* error = nullptr);
 
-// Largest file parseFile() reads; a description file is a few kilobytes.
+// Largest property-list file the program reads; a description file is a few kilobytes.
 constexpr int64_t kMaxFileBytes = 64 * 1024 * 1024;
 
 }  // namespace plist

@@ -20,7 +20,7 @@ set(CHATMEND_MB2_SOURCES
 foreach(variant IN ITEMS "" "_fake")
   add_library(chatmend_mb2${variant} STATIC ${CHATMEND_MB2_SOURCES})
   target_include_directories(chatmend_mb2${variant} PUBLIC ${CMAKE_CURRENT_LIST_DIR}/DeviceBackup)
-  target_link_libraries(chatmend_mb2${variant} PUBLIC chatmend_device${variant} platform_plist Threads::Threads)
+  target_link_libraries(chatmend_mb2${variant} PUBLIC chatmend_device${variant} chatmend_base platform_plist Threads::Threads)
 endforeach()
 
 add_library(platform_backuplib STATIC

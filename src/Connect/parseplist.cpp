@@ -3,10 +3,11 @@
 #include "fileutil.h"
 
 plist::Value* ParsePList(const char* path) {
-    if (!path || !*path || !FileExist(path))
+    std::string bytes;
+    if (!ReadRegularFile(path, &bytes, plist::kMaxFileBytes))
         return nullptr;
     auto* value = new plist::Value;
-    if (!plist::parseFile(path, value)) {
+    if (!plist::parse(bytes, value)) {
         delete value;
         return nullptr;
     }

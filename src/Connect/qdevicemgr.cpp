@@ -16,7 +16,9 @@ constexpr qint64 kUnixTo2001 = 978307200;
 // A description file read as a dictionary; false when it is missing,
 // damaged or holds anything else at its top.
 bool readDictionary(const std::string& path, plist::Value* out) {
-    return FileExist(path.c_str()) && plist::parseFile(path, out) && out->is(plist::Value::Type::Dictionary);
+    std::string bytes;
+    return ReadRegularFile(path.c_str(), &bytes, plist::kMaxFileBytes) && plist::parse(bytes, out)
+        && out->is(plist::Value::Type::Dictionary);
 }
 
 // A key of the wrong type counts as absent.

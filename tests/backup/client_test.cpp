@@ -132,7 +132,7 @@ TEST(BackupClient, WholeBackupOverASocketpair)
     EXPECT_EQ(testsupport::readFile(folder + "/bb/file2"), "two");
 
     Value info;
-    ASSERT_TRUE(plist::parseFile(folder + "/Info.plist", &info));
+    ASSERT_TRUE(plist::parse(testsupport::readFile(folder + "/Info.plist"), &info));
     EXPECT_EQ(info.find("Device Name")->text(), "Ann's iPhone");
     EXPECT_EQ(info.find("Display Name")->text(), "Ann's iPhone");
     EXPECT_EQ(info.find("Product Type")->text(), "iPhone5,2");

@@ -1,4 +1,5 @@
 // The property-list layer against itself and against Python's plistlib.
+#include "nestedplist.h"
 #include "plistvalue.h"
 #include "testsupport.h"
 
@@ -181,6 +182,45 @@ TEST(Plist, DamagedInputFailsClearly) {
     }
 }
 
+// The depth of the deepest node, the root being at 0.
+int depthOf(const Value& v) {
+    int deepest = 0;
+    for (const auto& item : v.items())
+        deepest = std::max(deepest, 1 + depthOf(item.second));
+    for (const auto& e : v.elements())
+        deepest = std::max(deepest, 1 + depthOf(e));
+    return deepest;
+}
+
+// libplist's reader recurses once per level: a hostile list a hundred
+// thousand levels deep overflowed the stack before the tree was looked at.
+TEST(Plist, NestingPastTheLimitIsRefusedBeforeLibplistReadsIt) {
+    using fixtures::NestedRoot;
+    const struct {
+        int depth;
+        bool read;
+    } cases[] = {{1, true}, {255, true}, {256, true}, {257, false}, {300, false}, {100000, false}, {200000, false}};
+    for (NestedRoot root : {NestedRoot::Description, NestedRoot::Message}) {
+        for (bool binary : {true, false}) {
+            for (const auto& c : cases) {
+                const std::string bytes = fixtures::nestedPlist(root, c.depth, binary);
+                Value v;
+                std::string error;
+                Format f = binary ? Format::Xml : Format::Binary;
+                SCOPED_TRACE(std::to_string(c.depth) + (binary ? " binary" : " XML"));
+                ASSERT_EQ(plist::parse(bytes, &v, &error, &f), c.read) << error;
+                if (c.read) {
+                    EXPECT_EQ(f, binary ? Format::Binary : Format::Xml);
+                    EXPECT_EQ(depthOf(v), c.depth);
+                } else {
+                    EXPECT_FALSE(v.isValid());
+                    EXPECT_EQ(error, plist::kNestedTooDeeply);
+                }
+            }
+        }
+    }
+}
+
 TEST(Plist, FilesAndForeignReader) {
     testsupport::TempDir dir;
     std::string error;
@@ -196,12 +236,9 @@ TEST(Plist, FilesAndForeignReader) {
         // 400000000 s after 2001-01-01 is 2013-09-04 15:06:40 UTC.
         EXPECT_EQ(out, "Anna's iPhone & <co> -42 True 2013-09-04T15:06:40 0001ff616263\n");
         Value back;
-        ASSERT_TRUE(plist::parseFile(path, &back, &error)) << error;
+        ASSERT_TRUE(plist::parse(testsupport::readFile(path), &back, &error)) << error;
         EXPECT_EQ(back, sampleTree());
     }
-    Value v;
-    EXPECT_FALSE(plist::parseFile(dir.file("missing.plist"), &v, &error));
-    EXPECT_NE(error.find("missing.plist"), std::string::npos);
     EXPECT_FALSE(plist::writeFile(dir.file("no/such/dir.plist"), sampleTree(), Format::Xml, &error));
     EXPECT_FALSE(plist::write(Value(), Format::Xml, &error, &error));
 }
@@ -216,7 +253,7 @@ TEST(Plist, ReadsWhatPythonWrites) {
     Value v;
     std::string error;
     Format f = Format::Xml;
-    ASSERT_TRUE(plist::parseFile(path, &v, &error, &f)) << error;
+    ASSERT_TRUE(plist::parse(testsupport::readFile(path), &v, &error, &f)) << error;
     EXPECT_EQ(f, Format::Binary);
     EXPECT_EQ(v.find("IsEncrypted")->type(), Value::Type::Boolean);
     EXPECT_EQ(v.find("N")->integer(), 3);

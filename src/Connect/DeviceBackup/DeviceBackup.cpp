@@ -2,6 +2,7 @@
 
 #include "backuppaths.h"
 #include "filemanager.h"
+#include "fileutil.h"
 #include "iosconnect.h"
 #include "mb2link.h"
 #include "mb2loop.h"
@@ -201,7 +202,9 @@ int CDeviceBackup::run()
 
     Value status;
     const Value* state = nullptr;
-    if (plist::parseFile(GetBackup() + "/Status.plist", &status) && (state = status.find("SnapshotState")) &&
+    std::string bytes;
+    if (ReadRegularFile((GetBackup() + "/Status.plist").c_str(), &bytes, plist::kMaxFileBytes) &&
+        plist::parse(bytes, &status) && (state = status.find("SnapshotState")) &&
         state->text() == "finished") {
         m_completed = true;
         m_progress = 100.0;
