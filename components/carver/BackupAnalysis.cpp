@@ -44,23 +44,40 @@ void appendMessage(RecordArray<WhatsAppInfo>& out, const ByteView& w, const Fiel
     out.append(r);
 }
 
+// The end of the last field, from the window's start.
+int64_t fieldsEnd(const Fields& f)
+{
+    int64_t end = f.jidFrom + kJidBytes;
+    for (int64_t to : {f.textTo, f.timeAt + 10, f.named ? f.nameTo : 0})
+        end = to > end ? to : end;
+    return end;
+}
+
 // How well the fields fit at a data start: 0 without a chat address, 1 with
-// one, 2 with a date in range too.
+// one, 2 with a date in range too; a start whose fields all lie inside the
+// bytes (a whole record, not one the end of the data cuts short) adds 3, so
+// it wins over any start that the record could not fill.
+constexpr int kWholeRecord = 3;
+constexpr int kBestFit = kWholeRecord + 2;
 int fitAt(const ByteView& b, int64_t dataAt, const Fields& f, const MessageChecks& checks)
 {
     const ByteView w = b.window(dataAt, kMessageWindow);
     if (!isChatAddress(cut(w, f.jidFrom, f.jidFrom + kJidBytes)))
         return 0;
-    return checks.holdsTime(parseTenDigitTime(w, f.timeAt)) ? 2 : 1;
+    const int dated = checks.holdsTime(parseTenDigitTime(w, f.timeAt)) ? 2 : 1;
+    return dataAt >= 0 && dataAt + fieldsEnd(f) <= b.size() ? dated + kWholeRecord : dated;
 }
 
+// Whether a fit keeps the record's date.
+bool isDated(int fit) { return fit == 2 || fit == kBestFit; }
+
 // The patterns' fixed offsets first; where they miss, the starts the row's
-// own header gives. The first start with both an address and a date in range
-// wins, else the first with an address; *fit is 0 when there is none.
+// own header gives. The best fit wins, the first of equals; *fit is 0 when
+// no start has an address.
 int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& checks, int* fit)
 {
     *fit = fitAt(b, m.dataAt, m.fields, checks);
-    if (*fit == 2)
+    if (*fit == kBestFit)
         return m.dataAt;
     int64_t best = m.dataAt;
     for (int64_t at : headerPlacements(b, m.tail)) {
@@ -68,7 +85,7 @@ int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& check
         if (f > *fit) {
             *fit = f;
             best = at;
-            if (f == 2)
+            if (f == kBestFit)
                 break;
         }
     }
@@ -83,7 +100,7 @@ using MatchAt = Match (*)(const ByteView& b, int64_t p, bool oneByte);
 // fit 0 drops it.
 struct Placement {
     int64_t dataAt = 0;
-    int fit = 2;
+    int fit = kBestFit;
     Fields fields;
 };
 
@@ -103,7 +120,7 @@ Placement place(const ByteView& b, int64_t p, MatchAt matchAt, bool oneByteText,
 void cutAt(const ByteView& b, const Placement& at, RecordArray<WhatsAppInfo>& out)
 {
     if (at.fit > 0)
-        appendMessage(out, b.window(at.dataAt, kMessageWindow), at.fields, at.fit == 2);
+        appendMessage(out, b.window(at.dataAt, kMessageWindow), at.fields, isDated(at.fit));
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.

@@ -178,26 +178,10 @@ void checkFullArrays(const uint8_t* data, size_t size, const carver::MessageChec
 
 void carveRows(const uint8_t* data, size_t size)
 {
-    rowfuzz::Reader in(data, size);
     std::vector<uint8_t> bytes;
-    const std::vector<rowfuzz::Row> rows = rowfuzz::buildRows(in, bytes);
-    carver::MessageChecks checks;
-    checks.latestTime = rowfuzz::kLatestTime;
-    const carver::ByteView b(bytes.data(), int64_t(bytes.size()));
-    const std::vector<Message> carved = whatsAppRecords(b, int(bytes.size()) * 2 + 1, &checks);
-    for (const Message& m : carved) {
-        if (!carver::isChatAddress(m.jid))
-            std::abort();
-        if (!m.date.empty() && (m.date < carvertest::localDate(rowfuzz::kFirstTime)
-                                || m.date > carvertest::localDate(rowfuzz::kLatestTime)))
-            std::abort();
-    }
-    for (const rowfuzz::Row& row : rows) {
-        if (!row.expected)
-            continue;
-        const Message want{!row.sent, row.name, row.date, row.text, row.jid};
-        if (std::find(carved.begin(), carved.end(), want) == carved.end())
-            std::abort();
+    if (const char* fault = rowfuzz::checkRows(data, size, &bytes)) {
+        std::fprintf(stderr, "%s\n", fault);
+        std::abort();
     }
     for (int cls : {5, 6, 7, 0})
         scanAll(cls, bytes.data(), bytes.size());

@@ -4,8 +4,12 @@
 // date outside the message store's years is emptied.
 
 #include "carvertest.h"
+#include "rowfuzzinput.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 using namespace carvertest;
 
@@ -196,3 +200,20 @@ TEST(CarvedDate, OutsideTheStoresYearsItIsEmptied)
 }
 
 }  // namespace
+
+// Row lists the fuzz target found (its seeds): a start that a stray byte
+// confirms far past the real one, whose address the end of the data cuts
+// short, must not win over the start that holds the whole record.
+TEST(FoundRows, EveryExpectedRowComesBackAndNothingIsMadeUp)
+{
+    const std::string folder = std::string(CARVER_FUZZ_SEEDS) + "/";
+    for (const char* name : {"carver-lost-row-539.bin", "carver-lost-row-836.bin", "carver-lost-row-3480.bin"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(input.size(), 4u) << name;
+        Bytes cells;
+        const char* fault = rowfuzz::checkRows(input.data() + 4, input.size() - 4, &cells);
+        EXPECT_EQ(fault ? std::string(fault) : std::string(), "") << name;
+    }
+}

@@ -5,9 +5,13 @@
 // integer columns of any width before the message columns, sent or received
 // layout, an intact or a freed cell), so random values reach the header
 // placement and the checks rather than stopping at the patterns.
+// checkRows carves such a list and says what went wrong, for the fuzz target
+// and for the tests that keep the inputs it found.
 
+#include "carverinternal.h"
 #include "carvertest.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -157,6 +161,30 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
         rows.push_back(row);
     }
     return rows;
+}
+
+// Null when every row with a chat address and a date in range comes back
+// with its text, address, date and push name and no record lacks an address
+// or carries a date out of range; otherwise what went wrong. *bytes gets the
+// cells the rows were written as.
+inline const char* checkRows(const uint8_t* data, size_t size, std::vector<uint8_t>* bytes)
+{
+    Reader in(data, size);
+    const std::vector<Row> rows = buildRows(in, *bytes);
+    const std::vector<straight::Message> carved = carvertest::libraryWhatsAppChecked(*bytes, kLatestTime);
+    const std::string first = carvertest::localDate(kFirstTime), latest = carvertest::localDate(kLatestTime);
+    for (const straight::Message& m : carved) {
+        if (!carver::isChatAddress(m.jid))
+            return "a record without a chat address";
+        if (!m.date.empty() && (m.date < first || m.date > latest))
+            return "a date out of range";
+    }
+    for (const Row& row : rows) {
+        const straight::Message want{!row.sent, row.name, row.date, row.text, row.jid};
+        if (row.expected && std::find(carved.begin(), carved.end(), want) == carved.end())
+            return "an expected row was not carved back";
+    }
+    return nullptr;
 }
 
 }  // namespace rowfuzz
