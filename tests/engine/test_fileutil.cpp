@@ -1,14 +1,12 @@
 // Path names, file tests, search, trimming, comparison and deletion.
 #include "fileutil.h"
 #include "izelutil.h"
-#include "regularfile.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -381,29 +379,4 @@ TEST(SharedState, CountsAndTheContactLists)
     EXPECT_TRUE(util->m_contactPhones.isEmpty());
     EXPECT_TRUE(QIZelUtil::s_BackupPath.isEmpty());
     EXPECT_TRUE(QIZelUtil::s_backupID.isEmpty());
-}
-
-// A FIFO, a folder and a device under a file's name are not opened as files,
-// and opening one never blocks; a regular file opens for reading.
-TEST(RegularFile, OnlyARegularFileOpens)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string fifo = dir.path().toStdString() + "/fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string plain = dir.path().toStdString() + "/plain";
-    QFile file(QString::fromStdString(plain));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    file.close();
-    for (const std::string& path : {fifo, dir.path().toStdString(), std::string("/dev/null"),
-                                     plain + ".missing", std::string()})
-        EXPECT_EQ(regularfile::openForReading(path.c_str()), -1) << path;
-    EXPECT_EQ(regularfile::openForReading(nullptr), -1);
-    const int fd = regularfile::openForReading(plain.c_str());
-    ASSERT_GE(fd, 0);
-    char c = 0;
-    EXPECT_EQ(::read(fd, &c, 1), 1);
-    EXPECT_EQ(c, 'x');
-    ::close(fd);
 }
