@@ -1,10 +1,11 @@
 #include "contactinfowidget.h"
 
-#include "izelutil.h"
+#include "runfolder.h"
 #include "skinpath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace {
@@ -22,10 +23,31 @@ const char kDefaultPhoto[] = "/image/Message_PHOTO.png";
 QString contactPhotoFolder()
 {
     const QString& chosen = chosenPhotoFolder();
-    return chosen.isEmpty() ? QIZelUtil::getResourcePath() + "/dataimage" : chosen;
+    if (!chosen.isEmpty())
+        return chosen;
+    // The resource folder of an installed program is shared and read-only;
+    // the run folder is the user's own and goes with the run.
+    const QString run = runfolder::path();
+    return run.isEmpty() ? QString() : run + "/contact-photos";
 }
 
 void setContactPhotoFolder(const QString& folder) { chosenPhotoFolder() = folder; }
+
+void emptyContactPhotos()
+{
+    const QString folder = contactPhotoFolder();
+    // A link in the folder's place may lead anywhere: leave it alone.
+    if (folder.isEmpty() || QFileInfo(folder).isSymLink())
+        return;
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
 
 ContactInfoWidget::ContactInfoWidget(QWidget* parent) : QWidget(parent)
 {
@@ -52,9 +74,10 @@ QString ContactInfoWidget::photoFile(const std::string& name, const std::string&
     // Concatenated, never formatted: a "%" in a name stays what it is.
     QString file = QString::fromUtf8((name + number).c_str());
     file.replace('/', '_');
-    if (file.isEmpty() || file == "." || file == "..")
+    const QString folder = contactPhotoFolder();
+    if (folder.isEmpty() || file.isEmpty() || file == "." || file == "..")
         return QString();
-    return contactPhotoFolder() + "/" + file;
+    return folder + "/" + file;
 }
 
 void ContactInfoWidget::setPhoto(tagImageDatas photo, std::string name, std::string number)

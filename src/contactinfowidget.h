@@ -1,8 +1,9 @@
 #pragma once
 // The contact card beside the contact table: photo, phone number and e-mail
 // addresses. A photo is shown through a file in the photo cache folder,
-// written once per name and number in a run; the main window empties the
-// folder when it closes.
+// written once per name and number of one source: the contact page empties
+// the folder whenever its list changes source, the main window when it
+// closes.
 
 #include <QImage>
 #include <QString>
@@ -12,11 +13,15 @@
 #include "recoverchunks.h"
 #include "ui_contactinfowidget.h"
 
-// The contact-photo cache folder, without a final "/": the resource folder
-// followed by "/dataimage", unless setContactPhotoFolder chose another.
+// The contact-photo cache folder, without a final "/": "contact-photos" in
+// the run's private folder, unless setContactPhotoFolder chose another;
+// empty when the run folder cannot be made.
 QString contactPhotoFolder();
 // Points the cache at folder (tests); an empty folder restores the default.
 void setContactPhotoFolder(const QString& folder);
+// Deletes the files of the cache folder (a link as itself, never followed);
+// folders in it stay, and a link in the folder's place is left alone.
+void emptyContactPhotos();
 
 class ContactInfoWidget : public QWidget, public Ui::ContactInfoWidget {
     Q_OBJECT

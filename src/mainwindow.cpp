@@ -14,9 +14,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -233,20 +230,8 @@ void MainWindow::resizeEvent(QResizeEvent*)
 
 void MainWindow::closeEvent(QCloseEvent*)
 {
-    const QString folder = contactPhotoFolder() + "/";
     qDebug() << "closeWindow____-------";
-    // A link in the folder's place may lead anywhere: leave it alone.
-    if (QFileInfo(contactPhotoFolder()).isSymLink())
-        return;
-    QDir dir(folder);
-    if (!dir.exists())
-        return;
-    for (const QFileInfo& entry : dir.entryInfoList()) {
-        // A link is removed as itself, never followed.
-        if (entry.isDir() && !entry.isSymLink())
-            continue;
-        QFile::remove(entry.absoluteFilePath());
-    }
+    emptyContactPhotos();
 }
 
 void MainWindow::OnBtnHome()

@@ -125,6 +125,7 @@ private:
     // The navigation button's own state, whatever the lock does to its parent.
     static bool buttonFree(const QWidget* button);
     static QString connectPrompt();
+    void showHelpLink(bool shown);
     // The connecting page alone, the navigation buttons left as they are.
     void showConnectingPage();
     // The navigation slots' shared body; page is BTN_CHAT or BTN_CONTACT.

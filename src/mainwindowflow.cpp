@@ -171,6 +171,9 @@ bool MainWindow::analyseBackup(const std::string& folder, const std::string& ios
 
 void MainWindow::feedPages(const std::string& folder)
 {
+    // Only now: the earlier source's runs have ended, and the end of its
+    // contact run adds the names it read.
+    clearContactLists();
     // -1 until this pair's runs report: an earlier run's end says nothing.
     QIZelUtil::s_whatsappCount = -1;
     QIZelUtil::s_contactCount = -1;
@@ -291,7 +294,6 @@ void MainWindow::iTunesBackUpChange(int index)
     }
     m_Contactwidget->clearInfowidget();
     m_whatsAppwidget->clearFlowpage();
-    clearContactLists();
     QDeviceInfo* entry = m_deviceMgr->GetDevice(index - 1);
     if (entry->IsLocked()) {
         m_comboBox->setCurrentIndex(0);

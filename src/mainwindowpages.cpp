@@ -22,6 +22,7 @@ QString MainWindow::connectPrompt()
 
 void MainWindow::showConnectingPage()
 {
+    showHelpLink(false);
     m_whatsAppwidget->hide();
     m_Contactwidget->hide();
     m_tipsWidget->hide();
@@ -46,6 +47,14 @@ void MainWindow::showResultsOfNewSource()
     setBtnChoose(BTN_CHAT);
 }
 
+// The link and its icon belong to the questions page: whatever replaces the
+// page hides them.
+void MainWindow::showHelpLink(bool shown)
+{
+    m_labHelpLink->setVisible(shown);
+    m_labHelpIcon->setVisible(shown);
+}
+
 bool MainWindow::buttonFree(const QWidget* button)
 {
     return button->isEnabledTo(button->parentWidget());
@@ -62,6 +71,8 @@ void MainWindow::setBtnChoose(ONbtnNo n)
     m_ConnectWidget->hide();
     m_noneDataWidget->hide();
     m_btnExport->hide();
+    if (n != BTN_TIPS)
+        showHelpLink(false);
     if (n == BTN_CHAT || n == BTN_CONTACT) {
         QWidget* page = n == BTN_CHAT ? static_cast<QWidget*>(m_whatsAppwidget) : m_Contactwidget;
         showListOrNoData(page, n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts());
@@ -124,8 +135,7 @@ void MainWindow::OnBtnContact()
 void MainWindow::showListPage(ONbtnNo page)
 {
     const bool chat = page == BTN_CHAT;
-    m_labHelpLink->hide();
-    m_labHelpIcon->hide();
+    showHelpLink(false);
     if (inResultsState()) {
         const bool device = m_sourceMode == 1;
         const int count = chat ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
@@ -162,8 +172,7 @@ void MainWindow::OnBtnTips()
     m_labstatu->setText(tr("WhatsApp Tips-Frequently asked questions about WhatsApp have solutions here."));
     m_labstatu->show();
     m_labiOSInfo->hide();
-    m_labHelpLink->show();
-    m_labHelpIcon->show();
+    showHelpLink(true);
     m_comboBox->hide();
     m_hideBackupBanner = true;
     m_labwait->hide();

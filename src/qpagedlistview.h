@@ -110,6 +110,8 @@ public:
 
     // Also empties the bubble view: its bubbles belong to the dropped records.
     bool Reset(const char* path) override;
+    // With no row picked, row 0 is selected and its chat shown.
+    void OnEnd() override;
 
     void refreshModel();
     void clearFlowpage();
@@ -126,6 +128,7 @@ protected:
 
 private:
     void InitControls();
+    void showFirstChatUnlessPicked();
 
     CWhatsappRecover m_whatsappRecover;
     QWhatsappModel m_whatsappModel;
@@ -138,6 +141,9 @@ public:
     explicit QContactPagedView(QWidget* parent = nullptr);
     ~QContactPagedView() override;
 
+    // Also clears the card and empties the photo cache: they belong to the
+    // dropped records, and the next ones may be another source's.
+    bool Reset(const char* path) override;
     void setImageSqlite(std::string path);
     void refreshModel();
     void clearInfowidget();

@@ -39,6 +39,23 @@ bool QWhatsappPagedView::Reset(const char* path)
     return true;
 }
 
+void QWhatsappPagedView::OnEnd()
+{
+    QListPagedView::OnEnd();
+    showFirstChatUnlessPicked();
+}
+
+// The rows come at the run's end, after the window has shown the page on
+// an empty table: without this the bubble pane would wait for a click.
+void QWhatsappPagedView::showFirstChatUnlessPicked()
+{
+    QItemSelectionModel* selection = m_table->selectionModel();
+    if (!selection || selection->hasSelection() || m_whatsappModel.getItemCount() == 0)
+        return;
+    m_table->selectRow(0);
+    OnSelItemChange(m_whatsappModel.index(0, 0));
+}
+
 void QWhatsappPagedView::refreshModel() { m_whatsappModel.refresh(); }
 
 void QWhatsappPagedView::clearFlowpage()
@@ -91,6 +108,15 @@ QContactPagedView::QContactPagedView(QWidget* parent) : QListPagedView(parent)
 }
 
 QContactPagedView::~QContactPagedView() { Stop(); }
+
+bool QContactPagedView::Reset(const char* path)
+{
+    if (!QListPagedView::Reset(path))
+        return false;
+    clearInfowidget();
+    emptyContactPhotos();
+    return true;
+}
 
 void QContactPagedView::setImageSqlite(std::string path) { m_contactRecover.SetImageSqlite(path); }
 

@@ -3,6 +3,7 @@
 
 #include "SingleAnalysis.h"
 #include "backupnames.h"
+#include "contactinfowidget.h"
 #include "backuplib_fake.h"
 #include "elidingcombobox.h"
 #include "cdevicebackupuselib.h"
@@ -14,13 +15,16 @@
 #include "pagesettings.h"
 #include "processbar.h"
 #include "qcheckheaderview.h"
+#include "qpagedflowviewerwidget.h"
 #include "qpagedlistview.h"
 #include "signalslotconnect.h"
 #include "windowrig.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTableView>
 #include <QTimer>
@@ -93,6 +97,13 @@ protected:
         return waitDeviceResults();
     }
     void refreshSignal() { SignalSlotConnect::GetObj()->SendSignalRefreshView(); }
+    // The name the chat page lists for the chat of unnamedChatBackup.
+    QString unnamedChatsName()
+    {
+        QTableView* table = w().m_whatsAppwidget->m_table;
+        const int row = guitest::column(table, 1).indexOf("8613800138000@s.whatsapp.net");
+        return row < 0 ? QString("(no such chat)") : table->model()->index(row, 0).data().toString();
+    }
 
     WindowRig rig;
 };
@@ -734,6 +745,114 @@ TEST_F(Flow, UnconnectedSlots)
     EXPECT_EQ(w().m_labstatu->text(), QString("Scanning, please wait..."));
     w().iOSInfo("Name: someone");
     EXPECT_EQ(w().m_labiOSInfo->text(), QString("Name: someone"));
+}
+
+// A source's chats are named by its own address book only.
+TEST_F(Flow, ADeviceAfterABackupNamesNoChatAfterThatBackupsContacts)
+{
+    ASSERT_TRUE(rig.add(windowtest::unnamedChatBackup("Anna's iPhone", kUdidA, "Alice Earlier")));
+    ASSERT_TRUE(keptBackup(kUdidB, windowtest::unnamedChatBackup("Ben's iPhone", kUdidB, "")));
+    ASSERT_TRUE(rig.open());
+    rig.pick(rig.entryOf("Anna's iPhone"));
+    ASSERT_TRUE(rig.waitForResults());
+    ASSERT_EQ(unnamedChatsName(), "Alice Earlier");
+    ASSERT_TRUE(deviceResults(device(kUdidB, "Ben's iPhone")));
+    EXPECT_EQ(unnamedChatsName(), "");
+}
+
+TEST_F(Flow, ASecondDeviceNamesNoChatAfterTheFirstOnesContacts)
+{
+    ASSERT_TRUE(keptBackup(kUdidA, windowtest::unnamedChatBackup("Ann's iPhone", kUdidA, "Alice Earlier")));
+    ASSERT_TRUE(keptBackup(kUdidB, windowtest::unnamedChatBackup("Ben's iPhone", kUdidB, "")));
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(deviceResults(device(kUdidA, "Ann's iPhone")));
+    ASSERT_EQ(unnamedChatsName(), "Alice Earlier");
+    ASSERT_TRUE(deviceResults(device(kUdidB, "Ben's iPhone")));
+    EXPECT_EQ(unnamedChatsName(), "");
+}
+
+// The contact run that the pick stops has read some of its book: the names
+// it read go with it.
+TEST_F(Flow, APickWhileTheContactRunReadsNamesNoChatAfterTheStoppedRun)
+{
+    fixtures::Backup first = windowtest::unnamedChatBackup("Anna's iPhone", kUdidA, "Alice Earlier");
+    for (int i = 0; i < 2000; ++i) {
+        fixtures::Contact c;
+        c.first = "Person";
+        c.last = std::to_string(i);
+        c.phones = {{"+1 408-555-" + std::to_string(1000 + i), 1}};
+        first.contacts.push_back(c);
+    }
+    ASSERT_TRUE(rig.add(first));
+    ASSERT_TRUE(rig.add(windowtest::unnamedChatBackup("Ben's iPhone", kUdidB, "")));
+    ASSERT_TRUE(rig.open());
+    QProgressBar read;
+    w().m_Contactwidget->SetResponseCtrl(nullptr, &read);
+    int picks = 0;
+    QObject::connect(&read, &QProgressBar::valueChanged, [&](int value) {
+        // Out of the report: the window stops the run only between reports.
+        if (value >= 1 && picks++ == 0)
+            QTimer::singleShot(0, [&] { rig.pick(rig.entryOf("Ben's iPhone")); });
+    });
+    rig.pick(rig.entryOf("Anna's iPhone"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w().m_comboBox->currentIndex() == rig.entryOf("Ben's iPhone"); }));
+    EXPECT_LT(read.value(), 2001) << "the first book was read to its end before the second pick";
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(unnamedChatsName(), "");
+}
+
+// Picked or backed up, a source shows its first chat at once.
+TEST_F(Flow, ANewSourceSelectsItsFirstChatAndShowsIt)
+{
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
+    ASSERT_TRUE(keptBackup(kUdidB, windowtest::smallBackup("Ben's iPhone", kUdidB)));
+    ASSERT_TRUE(rig.open());
+    for (const char* source : {"backup", "device"}) {
+        SCOPED_TRACE(source);
+        if (std::string(source) == "backup") {
+            rig.pick(rig.entryOf("Anna's iPhone"));
+            ASSERT_TRUE(rig.waitForResults());
+        } else {
+            ASSERT_TRUE(deviceResults(device(kUdidB, "Ben's iPhone")));
+        }
+        ASSERT_EQ(rig.page(), "chats");
+        QWhatsappPagedView* chats = w().m_whatsAppwidget;
+        EXPECT_EQ(chats->m_table->selectionModel()->selectedRows().value(0).row(), 0);
+        EXPECT_GT(chats->flowViewer()->GetItemCount(), 0);
+    }
+}
+
+// The questions page's link is its own: a device's results replace it.
+TEST_F(Flow, ADeviceBackupEndingOverTheQuestionsPageHidesItsLink)
+{
+    ASSERT_TRUE(keptBackup(kUdidA, windowtest::smallBackup("Ann's iPhone", kUdidA)));
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(plug(device(kUdidA, "Ann's iPhone")));
+    QTest::mouseClick(w().m_btnTips, Qt::LeftButton);
+    ASSERT_EQ(rig.page(), "questions");
+    ASSERT_FALSE(w().m_labHelpLink->isHidden());
+    backuplibfake::finish();
+    ASSERT_TRUE(waitDeviceResults());
+    EXPECT_EQ(rig.page(), "chats");
+    EXPECT_TRUE(w().m_labHelpLink->isHidden());
+    EXPECT_TRUE(w().m_labHelpIcon->isHidden());
+}
+
+// A device's results show no contact of the device before.
+TEST_F(Flow, ASecondDeviceLeavesTheCardEmpty)
+{
+    ASSERT_TRUE(keptBackup(kUdidA, windowtest::smallBackup("Ann's iPhone", kUdidA)));
+    ASSERT_TRUE(keptBackup(kUdidB, windowtest::smallBackup("Ben's iPhone", kUdidB)));
+    ASSERT_TRUE(rig.open());
+    ASSERT_TRUE(deviceResults(device(kUdidA, "Ann's iPhone")));
+    w().OnBtnContact();
+    ASSERT_EQ(rig.page(), "contacts");
+    guitest::clickRow(w().m_Contactwidget->m_table, 0);
+    ASSERT_FALSE(w().m_Contactwidget->infoWidget()->m_labPhone->text().isEmpty());
+    ASSERT_TRUE(deviceResults(device(kUdidB, "Ben's iPhone")));
+    w().OnBtnContact();
+    EXPECT_EQ(w().m_Contactwidget->infoWidget()->m_labPhone->text(), "");
+    EXPECT_EQ(w().m_Contactwidget->infoWidget()->m_labEmail->text(), "");
 }
 
 TEST_F(Flow, ClosingWhileABackupRunsStopsIt)

@@ -128,7 +128,7 @@ TEST(Window, CloseEmptiesThePhotoFolderOfFilesOnly)
     EXPECT_FALSE(QFile::exists(folder + "/Li Wei 139"));
     EXPECT_FALSE(QFileInfo(folder + "/link").isSymLink()) << "the link goes";
     EXPECT_TRUE(QFile::exists(outside)) << "what it pointed at stays";
-    EXPECT_TRUE(QFile::exists(folder + "/.hidden"));
+    EXPECT_FALSE(QFile::exists(folder + "/.hidden")) << "the photo of a name that begins with a dot";
     EXPECT_TRUE(QFile::exists(folder + "/sub/inner"));
 }
 

@@ -52,6 +52,48 @@ fixtures::Backup smallBackup(const std::string& deviceName, const std::string& u
     return b;
 }
 
+const char kUnnamedChatNumber[] = "+86 138 0013 8000";
+const int kNamedChats = 300;
+
+fixtures::Backup unnamedChatBackup(const std::string& deviceName, const std::string& udid,
+                                   const std::string& contactName, unsigned photoRgb)
+{
+    fixtures::Backup b;
+    b.info.deviceName = deviceName;
+    b.info.displayName = deviceName;
+    b.info.uniqueIdentifier = udid;
+    b.writeMedia = false;
+    fixtures::Chat chat;
+    chat.partnerJid = "8613800138000@s.whatsapp.net";
+    chat.messages = {text(false, "who is this, " + deviceName + "?"), text(true, "guess")};
+    b.chats = {chat};
+    // The chat run of a source and its contact run go side by side, and only
+    // the names read before the chat run ends name its chats: many named
+    // chats keep the chat run going well past the contact run's one record.
+    for (int i = 0; i < kNamedChats; ++i) {
+        fixtures::Chat named;
+        named.partnerJid = "86139" + std::to_string(10000000 + i) + "@s.whatsapp.net";
+        named.partnerName = "Friend " + std::to_string(i);
+        named.messages = {text(false, "hi from friend " + std::to_string(i))};
+        b.chats.push_back(named);
+    }
+    fixtures::Contact contact;
+    if (contactName.empty()) {
+        contact.first = "Someone";
+        contact.last = "Else";
+        contact.phones = {{"+1 408-555-0142", 1}};
+    } else {
+        const size_t blank = contactName.find(' ');
+        contact.first = contactName.substr(0, blank);
+        if (blank != std::string::npos)
+            contact.last = contactName.substr(blank + 1);
+        contact.phones = {{kUnnamedChatNumber, 1}};
+        contact.photoRgb = photoRgb;
+    }
+    b.contacts = {contact};
+    return b;
+}
+
 WindowRig::WindowRig() : m_oldHome(qgetenv("HOME"))
 {
     qputenv("HOME", QByteArray::fromStdString(m_home.path()));

@@ -17,6 +17,19 @@ namespace windowtest {
 // (one deleted), without media.
 fixtures::Backup smallBackup(const std::string& deviceName, const std::string& udid);
 
+// The number of the chat that unnamedChatBackup leaves without a partner
+// name, as typed in an address book; at least 11 digits after its calling
+// code, so a contact of that number names the chat.
+extern const char kUnnamedChatNumber[];
+extern const int kNamedChats;
+// A backup with one chat, whose partner has no name, with kUnnamedChatNumber,
+// and kNamedChats chats with named partners ("Friend 0", ...) after it;
+// with a contactName its address book holds that contact with that number
+// (and a photo of photoRgb when not 0), which names the chat; without one
+// the address book holds only someone else.
+fixtures::Backup unnamedChatBackup(const std::string& deviceName, const std::string& udid,
+                                   const std::string& contactName, unsigned photoRgb = 0);
+
 class WindowRig {
 public:
     WindowRig();

@@ -3,6 +3,8 @@
 
 #include "contactinfowidget.h"
 #include "guitest.h"
+#include "izelutil.h"
+#include "runfolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -116,6 +118,28 @@ TEST_F(CardTest, BytesThatAreNoPictureShowNothing)
     none.size = 0;
     m_card.setPhoto(none, "Bob", "");
     EXPECT_EQ(QFileInfo(m_folder + "/Bob").size(), 0);
+}
+
+// The cache is the run's own: in the private run folder, never in the
+// resource folder, which an installed program shares read-only.
+TEST(CardCache, LivesInTheRunFolder)
+{
+    setContactPhotoFolder(QString());
+    const QStringList resources = QDir(QIZelUtil::getResourcePath()).entryList(QDir::AllEntries | QDir::Hidden);
+    ContactInfoWidget card;
+    QByteArray red = pngOf(Qt::red);
+    card.setPhoto(photoOf(red), "Ann", "111");
+    ASSERT_FALSE(runfolder::path().isEmpty());
+    EXPECT_EQ(QFileInfo(ContactInfoWidget::photoFile("Ann", "111")).path(), contactPhotoFolder());
+    EXPECT_TRUE(contactPhotoFolder().startsWith(runfolder::path() + "/")) << contactPhotoFolder().toStdString();
+    EXPECT_TRUE(QFileInfo(contactPhotoFolder() + "/Ann111").isFile());
+    EXPECT_EQ(QDir(QIZelUtil::getResourcePath()).entryList(QDir::AllEntries | QDir::Hidden), resources);
+
+    // Emptied for the next source: its files go, what is not a file stays.
+    ASSERT_TRUE(QDir().mkpath(contactPhotoFolder() + "/sub"));
+    emptyContactPhotos();
+    EXPECT_EQ(QDir(contactPhotoFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_TRUE(QFileInfo(contactPhotoFolder() + "/sub").isDir());
 }
 
 TEST_F(CardTest, TextsAndLook)

@@ -302,6 +302,83 @@ TEST_F(PageTest, ResetStopsTheRunAndEmptiesTheTable)
     running.reset();
 }
 
+// The table and the bubbles of a shown page whose run ends: row 0 selected
+// and its chat drawn, though the page showed while the table was empty.
+TEST_F(PageTest, TheFirstRowsOfAChatRunSelectRowZeroAndShowItsChat)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QWhatsappPagedView page;
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(pagetest::runChats(page, backup));
+    ASSERT_GT(page.getItemCounts(), 1);
+    const QModelIndexList selected = page.m_table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 0);
+    const int shown = page.flowViewer()->GetItemCount();
+    EXPECT_GT(shown, 0);
+    // The same bubbles as a click on row 0 draws.
+    page.clearFlowpage();
+    clickRow(page.m_table, 0);
+    EXPECT_EQ(page.flowViewer()->GetItemCount(), shown);
+}
+
+// The card shows nothing of the records its page dropped.
+TEST_F(PageTest, ResettingTheContactPageClearsTheCard)
+{
+    SampleBackup backup;
+    ASSERT_TRUE(backup.ok());
+    QContactPagedView page;
+    page.resize(900, 500);
+    page.show();
+    ContactInfoWidget* card = page.infoWidget();
+    const QSize defaultPicture = guitest::pictureSize("/image/Message_PHOTO.png");
+    for (const char* step : {"a run over the same book", "another book"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(pagetest::runContacts(page, backup));
+        clickRow(page.m_table, rowOf(page.m_table, "Li Wei"));
+        ASSERT_FALSE(card->m_labPhone->text().isEmpty());
+        ASSERT_FALSE(card->m_labEmail->text().isEmpty());
+        if (std::string(step) == "another book") {
+            ASSERT_TRUE(page.Reset((backup.folder() + "no such book").c_str()));
+        } else {
+            page.Refresh();  // nothing: this book has been read
+            ASSERT_TRUE(page.Reset(backup.addressBook().c_str()));
+        }
+        EXPECT_EQ(card->m_labPhone->text(), "");
+        EXPECT_EQ(card->m_labEmail->text(), "");
+        EXPECT_EQ(card->m_imagewidget->size(), defaultPicture);
+    }
+}
+
+// Two books with a person of the same name and number: the card shows the
+// photo of the book read, never the one cached for the other.
+TEST_F(PageTest, APhotoOfAnotherBookUnderTheSameNameAndNumberIsNotShown)
+{
+    fixtures::Backup blueBook = fixtures::sampleBackup();
+    for (fixtures::Contact& c : blueBook.contacts)
+        if (c.first == "Li")
+            c.photoRgb = 0x2040c0;
+    QContactPagedView page;
+    page.resize(900, 500);
+    page.show();
+    ContactInfoWidget* card = page.infoWidget();
+    const auto photo = [card] { return guitest::pixel(card->m_imagewidget, card->m_imagewidget->rect().center()); };
+    {
+        SampleBackup green;
+        ASSERT_TRUE(green.ok());
+        ASSERT_TRUE(pagetest::runContacts(page, green));
+        clickRow(page.m_table, rowOf(page.m_table, "Li Wei"));
+        ASSERT_TRUE(guitest::sameColour(photo(), QColor(0x20, 0xa0, 0x60), 24)) << photo().name().toStdString();
+    }
+    SampleBackup blue(blueBook);
+    ASSERT_TRUE(blue.ok());
+    ASSERT_TRUE(pagetest::runContacts(page, blue));
+    clickRow(page.m_table, rowOf(page.m_table, "Li Wei"));
+    EXPECT_TRUE(guitest::sameColour(photo(), QColor(0x20, 0x40, 0xc0), 24)) << photo().name().toStdString();
+}
+
 TEST_F(PageTest, AProgressBarFollowsTheNewRecords)
 {
     QWhatsappPagedView page;
