@@ -169,3 +169,21 @@ TEST_F(Detection, DeviceAttachedBeforeStartIsSeen)
 }
 
 }  // namespace
+
+// A detector may watch its observers: the three list operations reach a
+// derived detector through the base.
+TEST(DetectorInterface, ObserverOperationsAreVirtual)
+{
+    struct Watching : IDetectUsb {
+        long GetDevice() { return 0; }
+        void AddObserver(IDetectUsbCallback*) { calls += "add "; }
+        void RemoveObserver(IDetectUsbCallback*) { calls += "remove "; }
+        void ClearObserver() { calls += "clear"; }
+        std::string calls;
+    } watching;
+    IDetectUsb& detector = watching;
+    detector.AddObserver(nullptr);
+    detector.RemoveObserver(nullptr);
+    detector.ClearObserver();
+    EXPECT_EQ(watching.calls, "add remove clear");
+}

@@ -26,10 +26,10 @@ public:
     virtual ~IDetectUsb() = default;
 
     // Appends the observer unless it is listed already.
-    void AddObserver(IDetectUsbCallback* observer);
+    virtual void AddObserver(IDetectUsbCallback* observer);
     // Removes the first entry equal to observer; the others keep their order.
-    void RemoveObserver(IDetectUsbCallback* observer);
-    void ClearObserver();
+    virtual void RemoveObserver(IDetectUsbCallback* observer);
+    virtual void ClearObserver();
 
     // The handle of the device of the last event that was not ignored; 0 before any.
     virtual long GetDevice() = 0;
