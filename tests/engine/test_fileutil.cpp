@@ -134,6 +134,9 @@ TEST(PathNames, RandomStr)
     const std::wstring a = RandomStr(8);
     EXPECT_EQ(a.size(), 8u);
     EXPECT_EQ(a, RandomStr(8));
+    // Qt's classic generator seeded with 1, each draw taken modulo 37.
+    EXPECT_EQ(RandomStr(12), L"mqhec2l3rzdo");
+    EXPECT_EQ(RandomStr(8), L"mqhec2l3");
     for (wchar_t c : a)
         EXPECT_NE(std::wstring(L"0123456789_abcdefghijklmnopqrstuvwxyz").find(c), std::wstring::npos);
 }

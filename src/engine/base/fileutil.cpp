@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QtGlobal>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -432,10 +432,14 @@ std::wstring RandomStr(int length)
     std::wstring text;
     if (length < 1)
         return text;
-    // Seeded alike on every call: equal lengths give equal strings.
-    QRandomGenerator generator(1);
+    // Seeded alike on every call: equal lengths give equal strings, the same
+    // ones as Qt's classic generator always gave. Qt 5.15 marks it deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    qsrand(1);
     for (int i = 0; i < length; ++i)
-        text += alphabet[generator.generate() % 37u];
+        text += alphabet[unsigned(qrand()) % 37u];
+#pragma GCC diagnostic pop
     return text;
 }
 
