@@ -169,6 +169,15 @@ TEST(FileTests, ExistenceReadabilitySizeAndFolders)
     EXPECT_EQ(GetFileSize(L""), 0);
     EXPECT_EQ(GetFileSize(nullptr), 0);
 
+    // Names are bytes: one that is not UTF-8 is found as it is.
+    const std::string latin1 = dir.file("caf\xe9");
+    touch(dir.file("plain"));
+    ASSERT_EQ(rename(dir.file("plain").c_str(), latin1.c_str()), 0);
+    EXPECT_TRUE(FileExist(latin1.c_str()));
+    ASSERT_EQ(rename(latin1.c_str(), dir.file("plain").c_str()), 0);
+    ASSERT_EQ(mkdir(latin1.c_str(), 0700), 0);
+    EXPECT_TRUE(DirectoryExist(latin1.c_str()));
+
     const std::string deep = dir.file("a/b/c");
     EXPECT_TRUE(createPathA(deep.c_str()));
     EXPECT_TRUE(DirectoryExist(deep.c_str()));

@@ -266,9 +266,19 @@ std::wstring ExtractFileDrive(const wchar_t* path)
     return colon == std::wstring::npos ? std::wstring() : s.substr(0, colon + 1);
 }
 
-bool FileExist(const char* path) { return !empty(path) && fileExists(QString::fromUtf8(path)); }
+// The 8-bit forms test the bytes as given: a name that is not UTF-8 would
+// not survive the way through QString.
+bool FileExist(const char* path)
+{
+    struct stat st;
+    return !empty(path) && ::stat(path, &st) == 0;
+}
 bool FileExistW(const wchar_t* path) { return !empty(path) && fileExists(fromWide(path)); }
-bool DirectoryExist(const char* path) { return !empty(path) && dirExists(QString::fromUtf8(path)); }
+bool DirectoryExist(const char* path)
+{
+    struct stat st;
+    return !empty(path) && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 bool DirectoryExistW(const wchar_t* path) { return !empty(path) && dirExists(fromWide(path)); }
 
 bool FileReadable(const wchar_t* path)
