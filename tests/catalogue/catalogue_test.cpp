@@ -1,7 +1,10 @@
 // The catalogue of backups on disk over a tree of fixture backups.
+#include "backupdb.h"
 #include "backupfixture.h"
+#include "backupnames.h"
 #include "itunesrecoverythread.h"
 #include "modelnames.h"
+#include "nestedplist.h"
 #include "parseplist.h"
 #include "qdevicemgr.h"
 #include "testsupport.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using fixtures::Backup;
@@ -260,4 +264,69 @@ TEST(Catalogue, ProductTypesGiveModelNames) {
     EXPECT_EQ(GetiOStype(QString::fromStdString(mgr.GetDevice(0)->GetProductType())), "iPhone 5");
     EXPECT_EQ(GetiOStype(QString::fromStdString(mgr.GetDevice(1)->GetProductType())),
               "Unable to identify the device!");
+}
+
+// Hostile description files: a FIFO waits for a writer for good, and a
+// list nested a hundred thousand levels deep overflowed libplist's reader.
+// Each such folder is skipped as damaged; the search ends and lists the rest.
+TEST(Catalogue, HostileDescriptionsAreSkipped) {
+    testsupport::TempDir dir;
+    const std::string root = dir.file("Backup");
+    std::string error;
+    ASSERT_TRUE(fixtures::writeBackup(root, described("plain"), nullptr, &error)) << error;
+    const struct {
+        const char* folder;
+        const char* file;  // replaced; a FIFO without bytes
+        int depth;
+        bool binary;
+        bool listed;
+    } cases[] = {
+        {"fifo-manifest", "Manifest.plist", 0, false, false},
+        {"fifo-info", "Info.plist", 0, false, false},
+        {"deep-binary", "Info.plist", 100000, true, false},
+        {"deep-xml", "Info.plist", 200000, false, false},
+        {"past-binary", "Info.plist", 257, true, false},
+        {"past-xml", "Info.plist", 257, false, false},
+        {"under-binary", "Info.plist", 256, true, true},
+        {"under-xml", "Info.plist", 256, false, true},
+    };
+    for (const auto& c : cases) {
+        std::string folder;
+        ASSERT_TRUE(fixtures::writeBackup(root, described(c.folder), &folder, &error)) << error;
+        const std::string path = folder + c.file;
+        ASSERT_EQ(::unlink(path.c_str()), 0) << path;
+        if (c.depth == 0)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        else
+            ASSERT_TRUE(testsupport::writeFile(path, fixtures::nestedPlist(fixtures::NestedRoot::Description,
+                                                                           c.depth, c.binary)));
+    }
+    QDeviceMgr mgr;
+    EXPECT_TRUE(mgr.Search(root.c_str()));
+    EXPECT_EQ(listedFolders(mgr, root + "/"), (std::vector<std::string>{"plain/", "under-binary/", "under-xml/"}));
+    ASSERT_EQ(mgr.GetDeviceCount(), 3);
+    EXPECT_EQ(mgr.GetDevice(1)->GetName(), "Deep iPhone");
+    EXPECT_EQ(ParsePList((root + "/deep-binary/Info.plist").c_str()), nullptr);
+    EXPECT_EQ(ParsePList((root + "/fifo-manifest/Manifest.plist").c_str()), nullptr);
+}
+
+// A folder name is bytes: one that is not UTF-8 (Latin-1 here) is listed
+// under the bytes it has, and its files are read through that path.
+TEST(Catalogue, FolderNameThatIsNotUtf8) {
+    testsupport::TempDir dir;
+    const std::string root = dir.file("Backup");
+    std::string error, folder;
+    Backup b = described("plain");
+    b.writeDatabases = true;
+    ASSERT_TRUE(fixtures::writeBackup(root, b, &folder, &error)) << error;
+    const std::string latin1 = root + "/caf\xe9 backup";
+    ASSERT_EQ(::rename((root + "/plain").c_str(), latin1.c_str()), 0);
+    QDeviceMgr mgr;
+    mgr.Search(root.c_str());
+    ASSERT_EQ(mgr.GetDeviceCount(), 1);
+    EXPECT_EQ(mgr.GetDevice(0)->GetPath(), latin1 + "/");
+    EXPECT_EQ(mgr.GetDevice(0)->GetName(), "Test iPhone");
+    sqlite3* db = nullptr;
+    ASSERT_TRUE(backupdb::open(mgr.GetDevice(0)->GetPath() + backupnames::WHATSAPP_CHATS, &db));
+    sqlite3_close(db);
 }
