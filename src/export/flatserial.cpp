@@ -1,5 +1,7 @@
 #include "flatserial.h"
 
+#include "fileutil.h"
+
 #include <cstdio>
 
 using namespace exporttext;
@@ -22,13 +24,9 @@ bool CFlatSerialBase::WriteItemEnd() { return true; }
 
 bool CFlatSerialBase::WriteFile(const char* path, const std::string& bytes)
 {
-    if (!path || !*path)
-        return false;
-    FILE* file = std::fopen(path, "w+");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return WriteWholeFileA(path, [&bytes](FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
 }
 
 bool CTextSerialImpl::SaveToFile(const char* path)

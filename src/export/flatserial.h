@@ -23,7 +23,8 @@ public:
 protected:
     CFlatSerialBase() = default;
     ~CFlatSerialBase() = default;
-    // Writes bytes to path, created or emptied; false when it cannot be written.
+    // Writes bytes to path whole or not at all (WriteWholeFileA); false when
+    // it cannot be written.
     static bool WriteFile(const char* path, const std::string& bytes);
 
     bool StoreValue(const char* name, SerialValueType type, const char* text, size_t bytes) override;

@@ -1,6 +1,7 @@
 #include "xmlserial.h"
 
 #include "exporttext.h"
+#include "fileutil.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +195,9 @@ float CXmlSerialImpl::ReadFloat_Property(const char* name) { return static_cast<
 
 bool CXmlSerialImpl::SaveToFile(const char* path)
 {
-    return path && *path && document && document->SaveFile(path);
+    // TinyXML's SaveFile(path) does not look at fclose, which is where a
+    // small document meets a full disk.
+    return document && WriteWholeFileA(path, [this](FILE* file) { return document->SaveFile(file); });
 }
 
 bool CXmlSerialImpl::LoadFromFile(const char* path)

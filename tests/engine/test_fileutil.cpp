@@ -55,9 +55,12 @@ TEST(PathNames, ExtractTable)
         {"/Users/a/b.txt", "/Users/a/", "b.txt", ".txt"},
         {"b.txt", "", "b.txt", ".txt"},
         {"/b.txt", "", "/b.txt", ".txt"},
-        {"C:\\x\\y.xls", "C:\\x\\", "y.xls", ".xls"},
+        // "\" is a character of a name here, never a separator.
+        {"C:\\x\\y.xls", "", "C:\\x\\y.xls", ".xls"},
         {"a/", "a/", "", ""},
-        {"a\\b", "a\\", "b", ""},
+        {"a\\b", "", "a\\b", ""},
+        {"/d/a\\b.txt", "/d/", "a\\b.txt", ".txt"},
+        {"/d/a.b\\c", "/d/", "a.b\\c", ".b\\c"},
         {"a.tar.gz", "", "a.tar.gz", ".gz"},
         {".profile", "", ".profile", ""},
         {"dir.d/file", "dir.d/", "file", ""},
@@ -221,6 +224,33 @@ TEST(FileTests, OnlyRegularFilesAreOpened)
     EXPECT_EQ(OpenRegularFile(nullptr), -1);
     std::string bytes;
     EXPECT_FALSE(ReadRegularFile(file.c_str(), &bytes, 4));  // larger than allowed
+}
+
+TEST(FileTests, AWholeFileOrNone)
+{
+    TempDir dir;
+    const std::string path = dir.file("f.txt");
+    auto writes = [](const char* text, bool answer) {
+        return [text, answer](FILE* file) { return std::fputs(text, file) >= 0 && answer; };
+    };
+    EXPECT_FALSE(WriteWholeFileA(path.c_str(), writes("half", false)));
+    EXPECT_TRUE(QDir(dir.qpath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(WriteWholeFileA(path.c_str(), writes("first", true)));
+    EXPECT_FALSE(WriteWholeFileA(path.c_str(), writes("second", false)));
+    EXPECT_EQ(testsupport::readFile(path), "first");
+    EXPECT_TRUE(WriteWholeFileA(path.c_str(), writes("third", true)));
+    EXPECT_EQ(testsupport::readFile(path), "third");
+    EXPECT_EQ(QDir(dir.qpath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"f.txt"}));
+    // A name without a folder is written where the program stands.
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.qpath()));
+    EXPECT_TRUE(WriteWholeFileA("g.txt", writes("g", true)));
+    QDir::setCurrent(here);
+    EXPECT_EQ(testsupport::readFile(dir.file("g.txt")), "g");
+    EXPECT_FALSE(WriteWholeFileA(dir.path().c_str(), writes("x", true)));  // a folder
+    EXPECT_FALSE(WriteWholeFileA(dir.file("missing/f").c_str(), writes("x", true)));
+    EXPECT_FALSE(WriteWholeFileA(nullptr, writes("x", true)));
 }
 
 TEST(FileTests, BackupRootFollowsHome)

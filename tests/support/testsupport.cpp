@@ -6,10 +6,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -56,6 +59,34 @@ TempDir::~TempDir()
 {
     if (!m_path.empty())
         QDir(QString::fromStdString(m_path)).removeRecursively();
+}
+
+SmallFileSystem::SmallFileSystem(size_t bytes)
+{
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    m_mounted = !m_dir.path().empty() &&
+                mount("tmpfs", m_dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        umount2(m_dir.path().c_str(), MNT_DETACH);
+}
+
+bool SmallFileSystem::fill(size_t leaveFree)
+{
+    const std::string filler = file("filler");
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string page(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, page.data(), page.size())) > 0;)
+        size += n;
+    const off_t keep = size - off_t(leaveFree);
+    const bool ok = errno == ENOSPC && keep > 0 && ftruncate(fd, keep) == 0;
+    return close(fd) == 0 && ok;
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

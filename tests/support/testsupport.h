@@ -28,6 +28,27 @@ private:
     std::string m_path;
 };
 
+// A small tmpfs mounted on a fresh temporary folder, unmounted when the
+// object goes: a disk that runs full. Mounting needs root and a system that
+// allows it; ok() tells, and a test without it skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool ok() const { return m_mounted; }
+    const std::string& path() const { return m_dir.path(); }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+    // Takes up the free room with the file "filler" but for about leaveFree
+    // bytes (whole pages); false when that does not work out.
+    bool fill(size_t leaveFree);
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+};
+
 // Turns the event loop until pred() holds or the time-out passes; generous
 // time-outs only, never used to assert a speed.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000);

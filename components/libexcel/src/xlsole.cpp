@@ -2,6 +2,8 @@
 
 #include "xlslib.h"
 
+#include "fileutil.h"
+
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -9,17 +11,14 @@
 
 namespace xlslib_core {
 
-// GsfOutputStdio writes beside the target and renames over it on a clean
-// close; after an error it removes its temporary file and leaves the target.
-static bool writeCompoundFile(const std::string& filename, const std::vector<unsigned8_t>& stream)
+// The compound file goes through a stdio stream of WriteWholeFileA, which
+// writes beside the target and puts the file in its place only when all of
+// it is written and closed; libgsf only lays out the sectors.
+static bool writeCompound(FILE* file, const std::string& filename, const std::vector<unsigned8_t>& stream)
 {
-    GError* error = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(filename.c_str(), &error);
-    if (!sink) {
-        if (error)
-            g_error_free(error);
+    GsfOutput* sink = gsf_output_stdio_new_FILE(filename.c_str(), file, TRUE);
+    if (!sink)
         return false;
-    }
     GsfOutfile* ole = gsf_outfile_msole_new(sink);
     GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
     bool ok = child && gsf_output_write(child, stream.size(), stream.data());
@@ -27,15 +26,10 @@ static bool writeCompoundFile(const std::string& filename, const std::vector<uns
         ok = gsf_output_close(child) && ok;
         g_object_unref(child);
     }
-    if (!ok)
-        gsf_output_set_error(sink, 0, "writing the workbook failed");
     ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
     g_object_unref(ole);
-    if (!gsf_output_is_closed(sink)) {
-        if (!ok)
-            gsf_output_set_error(sink, 0, "writing the workbook failed");
+    if (!gsf_output_is_closed(sink))
         ok = gsf_output_close(sink) && ok;
-    }
     g_object_unref(sink);
     return ok;
 }
@@ -44,7 +38,10 @@ int workbook::Dump(const std::string& filename)
 {
     if (m_sheets.empty())
         return GENERAL_ERROR;
-    return writeCompoundFile(filename, biffStream()) ? NO_ERRORS : FILE_ERROR;
+    const std::vector<unsigned8_t> stream = biffStream();
+    const bool written = WriteWholeFileA(filename.c_str(),
+                                         [&](FILE* file) { return writeCompound(file, filename, stream); });
+    return written ? NO_ERRORS : FILE_ERROR;
 }
 
 }  // namespace xlslib_core

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -57,11 +59,15 @@ std::basic_string<Char> trimmed(const Char* text)
     return s.substr(first, last - first);
 }
 
+// Only "/" separates on this system; "\" is a character of a file name.
 template <typename Char>
 bool isSeparator(Char c)
 {
-    return c == '/' || c == '\\';
+    return c == '/';
 }
+
+// ValidFileName also judges names meant for systems where "\" separates.
+bool isAnySeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // The folder's listed entries as absolute paths: files, folders and links to
 // existing targets, hidden and system entries left out, case-ignoring order.
@@ -200,6 +206,46 @@ std::basic_string<Char> fileExt(const Char* path)
             return s.substr(i);
     }
     return {};
+}
+
+// The file a write to path goes to: path itself, or the end of its links.
+// False for a link that leads nowhere and for an existing target that is no
+// regular file; st holds the target's state when it exists.
+bool writeTarget(const char* path, std::string& target, struct stat& st, bool& exists)
+{
+    struct stat link;
+    target = path;
+    exists = false;
+    if (lstat(path, &link) != 0)
+        return errno == ENOENT;
+    if (stat(path, &st) != 0)
+        return false;  // a link that leads nowhere
+    exists = true;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if (S_ISLNK(link.st_mode)) {
+        char real[PATH_MAX];
+        if (!realpath(path, real))
+            return false;
+        target = real;
+    }
+    return true;
+}
+
+// A new file beside target, made with the usual permissions; -1 when none
+// can be made.
+int openBeside(const std::string& target, std::string& name)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "." + base + "." + std::to_string(QRandomGenerator::global()->generate() % 1000000u) + ".part";
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFile::exists(path); }
@@ -365,11 +411,11 @@ bool ValidFileName(const wchar_t* name)
         if (c == L'"' || c == L'*' || c == L'<' || c == L'>' || c == L'?' || c == L'|')
             return false;
         // A colon only as a drive letter's: "C:" or "C:\...".
-        if (c == L':' && !(i == 1 && (n == 2 || isSeparator(s[2]))))
+        if (c == L':' && !(i == 1 && (n == 2 || isAnySeparator(s[2]))))
             return false;
         if (isTrimmed(c)) {
             const bool atEnd = i == 0 || i == n - 1;
-            const bool bySeparator = (i > 0 && isSeparator(s[i - 1])) || (i + 1 < n && isSeparator(s[i + 1]));
+            const bool bySeparator = (i > 0 && isAnySeparator(s[i - 1])) || (i + 1 < n && isAnySeparator(s[i + 1]));
             if (atEnd || bySeparator)
                 return false;
         }
@@ -379,6 +425,38 @@ bool ValidFileName(const wchar_t* name)
 
 bool createPathA(const char* path) { return !empty(path) && makePath(QString::fromUtf8(path)); }
 bool createPath(const wchar_t* path) { return !empty(path) && makePath(fromWide(path)); }
+
+bool WriteWholeFileA(const char* path, const std::function<bool(FILE*)>& write)
+{
+    std::string target;
+    struct stat st;
+    bool exists = false;
+    if (empty(path) || !writeTarget(path, target, st, exists))
+        return false;
+    std::string part;
+    const int fd = openBeside(target, part);
+    if (fd < 0)
+        return false;
+    if (exists) {
+        // The owner first: changing it may clear the set-id bits of the mode.
+        // Only root may give the file away; anyone else keeps it as theirs.
+        fchown(fd, st.st_uid, st.st_gid);
+        fchmod(fd, st.st_mode & 07777);
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(part.c_str());
+        return false;
+    }
+    bool ok = write(file);
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(part.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(part.c_str());
+    return ok;
+}
 
 std::string GetAppDataPath()
 {

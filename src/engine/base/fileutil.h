@@ -1,9 +1,12 @@
 #pragma once
-// File search, trimming, comparison, deletion, path names and file tests.
-// 8-bit forms take UTF-8; wide forms take 32-bit code points (UTF-32). Both
-// "/" and "\" separate when a path is taken apart; Qt gets paths unchanged.
+// File search, trimming, comparison, deletion, path names, file tests and
+// writing a file whole. 8-bit forms take UTF-8; wide forms take 32-bit code
+// points (UTF-32). Only "/" separates when a path is taken apart: "\" is an
+// ordinary character of a file name here. Qt gets paths unchanged.
 // A null pointer and an empty path are alike: empty results, false tests.
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,15 @@ bool ValidFileName(const wchar_t* name);
 // (callers may ignore it).
 bool createPathA(const char* path);
 bool createPath(const wchar_t* path);
+
+// Writes the file at path whole or not at all. write fills a new file in the
+// target's folder (a link is followed to the file it names); only when write,
+// the flush and the close all succeed does the new file take the target's
+// place, keeping an existing target's permissions and owner. On any failure
+// the new file is removed and the target stays as it was. An existing target
+// that is not a regular file (a device, a FIFO, a folder), or a link that
+// leads nowhere, is refused: nothing is written.
+bool WriteWholeFileA(const char* path, const std::function<bool(FILE*)>& write);
 
 // The backup root: "$HOME/Library/Application Support/MobileSync/Backup/",
 // with the final "/"; the home folder falls back to the password database.
