@@ -2,6 +2,7 @@
 // emulator: whole conversations as a device has them with the backup
 // client's message loop (recorded mode), and structured inputs.
 #include "mb2conversation.h"
+#include "nestedplist.h"
 #include "seedwriter.h"
 
 #include <string>
@@ -106,6 +107,15 @@ std::string structured(size_t n, uint32_t seed)
     return s;
 }
 
+// A message nested just past the property-list depth limit, in each form,
+// amid a backup: it must end the loop.
+std::string nestedMessage(bool binary)
+{
+    const std::string bytes = fixtures::nestedPlist(fixtures::NestedRoot::Message, 257, binary, "DLMessageDeep");
+    return message("DLMessageCreateDirectory", Value::string(U + "/Snapshot")) +
+           BackupDevice::uint32(uint32_t(bytes.size())) + bytes + finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +125,8 @@ int main(int argc, char** argv)
         {"whole-backup", raw + wholeBackup()},
         {"broken-uploads", raw + brokenUploads()},
         {"hostile-paths", raw + hostilePaths()},
+        {"nested-binary", raw + nestedMessage(true)},
+        {"nested-xml", raw + nestedMessage(false)},
     };
     for (uint32_t i = 0; i < 4; ++i)
         seeds.push_back({"structured-" + std::to_string(i), structured(512u << i, i + 1)});

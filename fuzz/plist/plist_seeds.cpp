@@ -2,6 +2,7 @@
 // property-list writer: the lists the program reads and writes (a backup's
 // description, status and manifest, device-link messages), in both formats,
 // and values built to reach every type at depth.
+#include "nestedplist.h"
 #include "plistvalue.h"
 #include "seedwriter.h"
 
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
         seeds.push_back({std::string(v.first) + ".xml", bytesOf(v.second, Format::Xml)});
         seeds.push_back({std::string(v.first) + ".bin", bytesOf(v.second, Format::Binary)});
     }
+    // Nested just past the depth limit: refused before libplist reads them.
+    for (bool binary : {true, false})
+        seeds.push_back({std::string("nested-past-limit") + (binary ? ".bin" : ".xml"),
+                         fixtures::nestedPlist(fixtures::NestedRoot::Description, 257, binary)});
     for (const auto& seed : seeds)
         if (seed.second.empty())
             return 1;  // every value here can be stored

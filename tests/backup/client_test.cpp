@@ -5,6 +5,7 @@
 #include "DeviceBackup.h"
 #include "backuprig.h"
 #include "devemu.h"
+#include "nestedplist.h"
 #include "plistvalue.h"
 
 #include <sys/stat.h>
@@ -184,6 +185,22 @@ TEST(BackupClient, FirstMessageThatIsNoVersionExchangeEndsTheBackup)
         ::recv(rig.fd(), &byte, 1, 0);  // whatever comes, the device hangs up
         ::shutdown(rig.fd(), SHUT_RDWR);
     }), 0);
+}
+
+// A device whose first message nests past the depth limit: the backup ends
+// with an error instead of the program with a stack overflow.
+TEST(BackupClient, DeeplyNestedFirstMessageEndsTheBackup)
+{
+    for (const auto& c : {std::make_pair(257, true), std::make_pair(100000, true), std::make_pair(200000, false)}) {
+        ClientRig rig;
+        const std::string bytes =
+            fixtures::nestedPlist(fixtures::NestedRoot::Message, c.first, c.second, "DLMessageVersi");
+        EXPECT_NE(failedBackup(rig, [&](BackupDevice& d) {
+            d.sendRaw(BackupDevice::uint32(uint32_t(bytes.size())) + bytes);
+            char byte;
+            ::recv(rig.fd(), &byte, 1, 0);
+        }), 0) << c.first;
+    }
 }
 
 // The connection step's lines, for a device that gets that far and for each

@@ -2,6 +2,7 @@
 // device on a socketpair.
 
 #include "backuprig.h"
+#include "nestedplist.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -351,6 +352,30 @@ TEST(MessageLoop, MalformedMessagesAreAnsweredOrIgnored)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(codes, (std::vector<int>{-14, -14, -14, -14}));
+}
+
+// A message nested past the property-list depth limit overflowed the stack
+// of libplist's reader; now it ends the backup, while one just within the
+// limit is an unknown message like any other.
+TEST(MessageLoop, DeeplyNestedMessageEndsTheLoop)
+{
+    const struct {
+        int depth;
+        bool binary;
+        int result;
+    } cases[] = {{256, true, 0},      {256, false, 0},     {257, true, CMB2MessageLoop::kNoResult},
+                 {257, false, CMB2MessageLoop::kNoResult}, {100000, true, CMB2MessageLoop::kNoResult},
+                 {200000, false, CMB2MessageLoop::kNoResult}};
+    for (const auto& c : cases) {
+        LoopRig rig;
+        const std::string bytes =
+            fixtures::nestedPlist(fixtures::NestedRoot::Message, c.depth, c.binary, "DLMessageDeep");
+        const int rc = rig.run([&](BackupDevice& d) {
+            d.sendRaw(BackupDevice::uint32(uint32_t(bytes.size())) + bytes);
+            backuptest::finishScript(d);
+        });
+        EXPECT_EQ(rc, c.result) << c.depth << (c.binary ? " binary" : " XML");
+    }
 }
 
 TEST(MessageLoop, HugeLengthsDoNotAllocate)

@@ -65,7 +65,10 @@ CMB2Link::Status CMB2Link::receiveMessage(plist::Value* message, std::string* na
     if (length > 0 && (s = receiveExact(&body[0], length)) != kOk)
         return s;
     plist::Value parsed;
-    if (!plist::parse(body, &parsed) || !parsed.is(plist::Value::Type::Array) || parsed.size() == 0 ||
+    std::string error;
+    if (!plist::parse(body, &parsed, &error) && error == plist::kNestedTooDeeply)
+        return kFailed;  // a hostile device, not one that is not ready yet
+    if (!parsed.isValid() || !parsed.is(plist::Value::Type::Array) || parsed.size() == 0 ||
         !parsed.elements()[0].is(plist::Value::Type::String))
         return kOk;
     *name = parsed.elements()[0].text();

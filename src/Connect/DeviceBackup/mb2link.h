@@ -27,7 +27,8 @@ public:
     Status receiveUint32(uint32_t* value);
     // One message. A message that does not parse, or whose root is not an
     // array starting with a string, comes back kOk with an empty name; one
-    // longer than kMaxMessage is a protocol error (kFailed).
+    // longer than kMaxMessage, or nested deeper than a property list may
+    // be, is a protocol error (kFailed).
     Status receiveMessage(plist::Value* message, std::string* name);
 
     bool sendRaw(const void* data, size_t length);
