@@ -59,17 +59,19 @@ int64_t fieldsEnd(const Fields& f)
 // it wins over any start that the record could not fill.
 constexpr int kWholeRecord = 3;
 constexpr int kBestFit = kWholeRecord + 2;
-int fitAt(const ByteView& b, int64_t dataAt, const Fields& f, const MessageChecks& checks)
+int addressAndDate(const ByteView& w, const Fields& f, const MessageChecks& checks)
 {
-    const ByteView w = b.window(dataAt, kMessageWindow);
     if (!isChatAddress(cut(w, f.jidFrom, f.jidFrom + kJidBytes)))
         return 0;
-    const int dated = checks.holdsTime(parseTenDigitTime(w, f.timeAt)) ? 2 : 1;
-    return dataAt >= 0 && dataAt + fieldsEnd(f) <= b.size() ? dated + kWholeRecord : dated;
+    return checks.holdsTime(parseTenDigitTime(w, f.timeAt)) ? 2 : 1;
 }
 
-// Whether a fit keeps the record's date.
-bool isDated(int fit) { return fit == 2 || fit == kBestFit; }
+int fitAt(const ByteView& b, int64_t dataAt, const Fields& f, const MessageChecks& checks)
+{
+    const int fit = addressAndDate(b.window(dataAt, kMessageWindow), f, checks);
+    const bool whole = dataAt >= 0 && dataAt + fieldsEnd(f) <= b.size();
+    return fit > 0 && whole ? fit + kWholeRecord : fit;
+}
 
 // The patterns' fixed offsets first; where they miss, the starts the row's
 // own header gives. The best fit wins, the first of equals; *fit is 0 when
@@ -117,10 +119,22 @@ Placement place(const ByteView& b, int64_t p, MatchAt matchAt, bool oneByteText,
     return at;
 }
 
-void cutAt(const ByteView& b, const Placement& at, RecordArray<WhatsAppInfo>& out)
+// The record is cut from one copy of its window, checked again there: the
+// file may be cut short by another program at any moment (its bytes then
+// read as zeros), and a record must not take some fields from before that
+// moment and some from after.
+void cutAt(const ByteView& b, const Placement& at, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks)
 {
-    if (at.fit > 0)
-        appendMessage(out, b.window(at.dataAt, kMessageWindow), at.fields, isDated(at.fit));
+    if (at.fit <= 0)
+        return;
+    uint8_t copy[kMessageWindow];
+    const ByteView from = b.window(at.dataAt, kMessageWindow);
+    for (int64_t i = 0; i < kMessageWindow; ++i)
+        copy[i] = from.at(i);
+    const ByteView w(copy, kMessageWindow);
+    const int dated = checks ? addressAndDate(w, at.fields, *checks) : 2;
+    if (dated > 0)
+        appendMessage(out, w, at.fields, dated == 2);
 }
 
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
@@ -204,7 +218,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
         for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
             if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom()) {
                 const bool oneByteText = b.at(p + 5) < 0x80 && b.at(p + 6) == kJidType;
-                cutAt(b, place(b, p, jidLastMatch, oneByteText, checks), out);
+                cutAt(b, place(b, p, jidLastMatch, oneByteText, checks), out, checks);
             }
         }
         next = q - 5;
@@ -232,7 +246,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     for (const auto& match : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutAt(b, match.second, out);
+        cutAt(b, match.second, out, checks);
         sweep.reached(match.first);
     }
 }

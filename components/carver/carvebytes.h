@@ -206,7 +206,9 @@ private:
 // A file's bytes, mapped read-only, so that the memory a scan holds does not
 // grow with the file: the scans release what lies behind them. A file that
 // cannot be mapped is read into memory instead. A missing file, a path that
-// is not a regular file, or one that cannot be read gives no bytes.
+// is not a regular file (checked on the opened descriptor, so a FIFO never
+// blocks), or one that cannot be read gives no bytes. A file that shrinks
+// while it is mapped reads as zeros past its new end (mappedfile.cpp).
 class FileBytes {
 public:
     static FileBytes load(const std::string& path);

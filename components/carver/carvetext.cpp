@@ -1,11 +1,8 @@
-// Field cutting, text and date conversion, and file loading for the carver.
+// Field cutting and text and date conversion for the carver.
 
 #include "carverinternal.h"
 
 #include <langinfo.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -14,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <new>
 
 namespace carver {
 
@@ -135,84 +131,5 @@ static wchar_t* newDate(int32_t seconds, int addYears)
 
 wchar_t* newUnixDate(int32_t seconds) { return newDate(seconds, 0); }
 wchar_t* newAppleDate(int32_t seconds) { return newDate(seconds, 31); }
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : m_data(std::move(other.m_data)), m_map(other.m_map), m_size(other.m_size),
-      m_modified(other.m_modified)
-{
-    other.m_map = nullptr;
-    other.m_size = 0;
-}
-
-FileBytes::~FileBytes()
-{
-    if (m_map)
-        ::munmap(const_cast<uint8_t*>(m_map), size_t(m_size));
-}
-
-ByteView FileBytes::view() const
-{
-    ByteView v(m_map ? m_map : m_data.get(), m_size);
-    v.m_file = this;
-    return v;
-}
-
-void FileBytes::release(int64_t from, int64_t to) const
-{
-    static const int64_t page = ::sysconf(_SC_PAGESIZE);
-    if (!m_map || page <= 0)
-        return;
-    const int64_t start = (from > 0 ? from : 0) / page * page;
-    const int64_t end = (to < m_size ? to : m_size) / page * page;
-    if (end > start)
-        ::madvise(const_cast<uint8_t*>(m_map) + start, size_t(end - start), MADV_DONTNEED);
-}
-
-// The whole file read into memory, for files that cannot be mapped.
-static std::unique_ptr<uint8_t[]> readWhole(FILE* f, int64_t size)
-{
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
-    if (!data || fseeko(f, 0, SEEK_SET) != 0)
-        return nullptr;
-    int64_t got = 0;
-    while (got < size) {
-        const size_t n = std::fread(data.get() + got, 1, size_t(size - got), f);
-        if (n == 0)
-            break;
-        got += int64_t(n);
-    }
-    // Bytes a short read leaves unread stay zero.
-    std::memset(data.get() + got, 0, size_t(size - got));
-    return data;
-}
-
-FileBytes FileBytes::load(const std::string& path)
-{
-    FileBytes file;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return file;
-    int64_t size = -1;
-    if (fseeko(f, 0, SEEK_END) == 0)
-        size = ftello(f);
-    if (size > 0) {
-        void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, ::fileno(f), 0);
-        if (map != MAP_FAILED) {
-            ::madvise(map, size_t(size), MADV_SEQUENTIAL);
-            file.m_map = static_cast<const uint8_t*>(map);
-        } else {
-            file.m_data = readWhole(f, size);
-        }
-        if (file.m_map || file.m_data) {
-            file.m_size = size;
-            file.m_modified = int64_t(st.st_mtime);
-        }
-    }
-    std::fclose(f);
-    return file;
-}
 
 }  // namespace carver
