@@ -165,6 +165,13 @@ TEST(SearchDeleteData, OddFoldersAndFilesDoNotCrash)
              ::mkdir(book.c_str(), 0700);
          }},
         {"a device", [&] { ::rmdir(chat.c_str()); ::symlink("/dev/zero", chat.c_str()); }},
+        // Opening a FIFO for reading would wait for a writer for good.
+        {"FIFOs", [&] {
+             std::remove(chat.c_str());
+             std::remove(book.c_str());
+             ::mkfifo(chat.c_str(), 0600);
+             ::mkfifo(book.c_str(), 0600);
+         }},
     };
     for (const auto& s : setups) {
         s.make();
