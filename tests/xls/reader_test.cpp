@@ -11,6 +11,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 using namespace xlslib_core;
 
 namespace {
@@ -183,20 +190,47 @@ TEST_F(XlsReaderFixtures, DamagedAndForeignFilesAreRefused)
 }
 
 // libgsf's criticals and warnings about a damaged compound file stay inside
-// the reader: the refusal is the answer, and nothing reaches GLib's log.
+// the reader: the refusal is the answer, and nothing reaches GLib's log or
+// standard error. Among the files, one the fuzz target found, whose warning
+// has no log domain.
 TEST_F(XlsReaderFixtures, DamagedFilesPutNothingOnTheLog)
 {
+    testsupport::TempDir dir;
+    const std::string found = dir.file("glib-warning.xls");
+    {
+        std::ifstream in(std::string(XLS_FUZZ_SEEDS) + "/glib-warning", std::ios::binary);
+        ASSERT_TRUE(in);
+        const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(input.size(), 1u);
+        ASSERT_EQ(input[0], 0);   // the fuzz target's mode byte: the bytes are the whole file
+        ASSERT_TRUE(testsupport::writeFile(found, input.substr(1)));
+    }
+    std::vector<std::string> files = {found};
+    for (const char* name : {"cut-600.xls", "cut-half.xls", "cut-end.xls", "corrupt-0.xls", "corrupt-1.xls",
+                             "corrupt-2.xls", "corrupt-3.xls"})
+        files.push_back(path(name));
+
     static int messages;
     messages = 0;
     GLogFunc previous = g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++messages; },
                                                   nullptr);
-    for (const char* name : {"cut-600.xls", "cut-half.xls", "cut-end.xls", "corrupt-0.xls", "corrupt-1.xls",
-                             "corrupt-2.xls", "corrupt-3.xls"}) {
-        Book book(xls_open(path(name).c_str(), "UTF-8"));
-        xlsFile::XLSFile file(path(name), xlsFile::OPEN_EXISTING);
+    const std::string errors = dir.file("stderr.txt");
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int sink = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(sink, 0);
+    ::dup2(sink, STDERR_FILENO);
+    for (const std::string& file : files) {
+        Book book(xls_open(file.c_str(), "UTF-8"));
+        xlsFile::XLSFile xls(file, xlsFile::OPEN_EXISTING);
     }
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ::close(sink);
     g_log_set_default_handler(previous, nullptr);
     EXPECT_EQ(messages, 0);
+    EXPECT_EQ(testsupport::readFile(errors), "");
 }
 
 TEST(XlsReaderStreams, RoundTripThroughTheWriter)

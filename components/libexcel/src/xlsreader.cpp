@@ -336,7 +336,8 @@ bool readGlobals(xlsWorkBook& book, xlsWorkBookData& data)
 // libgsf reports a damaged compound file twice: by its results, and by
 // criticals and warnings on GLib's log, which end up on stderr. The results
 // are enough to refuse the file, so while a thread reads a compound file its
-// messages of libgsf's domains are dropped; other threads' messages, and every
+// messages of libgsf's domains are dropped, and those without a domain too:
+// some of libgsf's warnings carry none. Other threads' messages, and every
 // fatal one, go to GLib's default handler as before.
 thread_local bool t_readingCompoundFile = false;
 
@@ -354,7 +355,7 @@ public:
         static std::once_flag installed;
         std::call_once(installed, [] {
             const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
-            for (const char* domain : {"libgsf", "libgsf:msole"})
+            for (const char* domain : {"libgsf", "libgsf:msole", static_cast<const char*>(nullptr)})
                 g_log_set_handler(domain, levels, gsfLogHandler, nullptr);
         });
         t_readingCompoundFile = true;
