@@ -8,11 +8,11 @@
 #include "sha1.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -26,12 +26,10 @@ const char kContactFilter[] =
     "excel files (*.xls);;xml files (*.xml);;text files (*.txt);;vcf files (*.vcf)";
 const char kChatFilter[] = "excel files (*.xls);;xml files (*.xml);;text files (*.txt)";
 
-void showError(const QString& text)
-{
-    MessageDialog dialog(nullptr);
-    dialog.setText(text, MessageError);
-    dialog.exec();
-}
+const char kQuoteInName[] =
+    "A file name cannot hold a double quote (\"). Please choose another name.";
+
+void showError(const QString& text) { showMessage(text, MessageError); }
 
 bool anyChecked(IRecoverBase* recover)
 {
@@ -55,36 +53,58 @@ QStringList filterExtensions(const QString& filter)
     return extensions;
 }
 
-// The name with the filter's first extension added, unless it already ends
-// in one of the filter's extensions (Qt's own dialog adds none).
-QString withFilterExtension(const QString& path, const QString& filter)
+// The file an export writes for the name chosen: a name that ends in an
+// extension some writer takes keeps it, and that writer writes it; any other
+// name gets the chosen filter's extension (Qt's own dialog adds none).
+QString exportFileName(const QString& chosen, const QString& filter)
 {
-    const QStringList extensions = filterExtensions(filter);
-    for (const QString& extension : extensions)
-        if (path.endsWith(extension, Qt::CaseInsensitive))
-            return path;
-    return extensions.isEmpty() ? path : path + extensions.first();
+    for (const char* extension : {".xls", ".xml", ".txt", ".vcf"})
+        if (chosen.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return chosen;
+    return chosen + filterExtensions(filter).value(0);
 }
 
-// Asks for the export file; empty when the user cancels.
+// Qt's dialog reads a quote as the start of a list of names and would hand
+// back part of the name, in another folder: a name holding one is refused
+// before the dialog takes it, and the dialog stays open.
+class ExportFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QLineEdit* typed = findChild<QLineEdit*>("fileNameEdit");
+        if (typed && typed->text().contains('"')) {
+            showError(kQuoteInName);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Asks for the export file; empty when the user cancels, the name cannot be
+// used, or the user keeps a file already there.
 QString askExportFile(QWidget* parent, const char* filter)
 {
     const QString start = QString("%1/%2").arg(QDir::tempPath()).arg("/Corvane Chatmend Files");
-    QFileDialog dialog(parent, "Save File", start, filter);
+    ExportFileDialog dialog(parent, "Save File", start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without extension gets the filter's before the dialog asks
-    // whether to replace an existing file, so the question is about that file.
-    auto suffixOf = [&dialog](const QString& chosen) {
-        dialog.setDefaultSuffix(filterExtensions(chosen).value(0).mid(1));
-    };
-    suffixOf(dialog.selectedNameFilter());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixOf);
+    // The dialog sees only the name typed, not the one written: the question
+    // whether to replace a file is asked below, about the file written.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString chosen = dialog.selectedFiles().first();
+    if (chosen.contains('"')) {  // from a platform's own dialog
+        showError(kQuoteInName);
+        return QString();
+    }
     if (chosen.isEmpty())
         return QString();
-    return withFilterExtension(chosen, dialog.selectedNameFilter());
+    const QString path = exportFileName(chosen, dialog.selectedNameFilter());
+    const QFileInfo target(path);
+    if ((target.exists() || target.isSymLink()) && !askReplace(path))
+        return QString();
+    return path;
 }
 
 // The file's name, cut in the middle when it would not fit the message box.
@@ -160,7 +180,10 @@ void QBasePagedView::Recovery()
     }
     if (type == RECOVER_WHATSAPP)
         RecoveryMedia(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/"));
+    const QString folder = QFileInfo(path).absolutePath() + "/";
+    // The records are safe: a note, not an error.
+    openUrlOrSay(QUrl::fromLocalFile(folder),
+                 QString("The records were saved to \"%1\". No program is set to open its folder.").arg(path), 0);
 }
 
 // The attachment paths come from the chat document as the text writer holds

@@ -1,8 +1,12 @@
 #include "messagedialog.h"
 
+#include "qmessagedlg.h"
 #include "skinpath.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 
@@ -84,4 +88,29 @@ void MessageDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawPixmap(QRect(0, 0, width(), height()), *m_background, m_background->rect());
+}
+
+void showMessage(const QString& text, int kind)
+{
+    MessageDialog dialog(nullptr);
+    dialog.setText(text, kind);
+    dialog.exec();
+}
+
+bool openUrlOrSay(const QUrl& url, const QString& failure, int kind)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    showMessage(failure.isEmpty() ? QString("No program is set to open \"%1\".").arg(where) : failure, kind);
+    return false;
+}
+
+bool askReplace(const QString& path)
+{
+    QMessageDlg dialog;
+    dialog.SetTitle("Free Chatmend for Mac");
+    dialog.SetMessage(QString("\"%1\" already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()));
+    dialog.SetMessageStyle(MsgStyleYesNo | MsgStyleIcon | MsgStyleWarning);
+    return dialog.exec() == QMessageBox::Yes;
 }

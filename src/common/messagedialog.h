@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QUrl>
 
 #include "ui_messagedialog.h"
 
@@ -39,3 +40,14 @@ private:
     QPixmap* m_background = nullptr;
     QLabel* m_labNotice = nullptr;
 };
+
+// Shows text in a modal MessageDialog of that kind and waits until it closes.
+void showMessage(const QString& text, int kind);
+
+// Opens url with the program the desktop has for it. When none takes it, a
+// message of that kind says so: failure, or else that no program is set to
+// open the file's path or the link's address. Returns whether it was opened.
+bool openUrlOrSay(const QUrl& url, const QString& failure = QString(), int kind = MessageError);
+
+// Asks whether to replace the file at path; true for Yes.
+bool askReplace(const QString& path);

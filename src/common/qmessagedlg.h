@@ -28,6 +28,7 @@ public:
 
     void SetTitle(QString title) { m_title = title; }
     void SetMessage(QString message) { m_message = message; }
+    QString Message() const { return m_message; }
     void SetMessageStyle(unsigned int style) { m_style = style; }
     void InitConnects();
 

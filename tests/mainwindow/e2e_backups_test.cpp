@@ -10,6 +10,7 @@
 #include "qcheckheaderview.h"
 #include "contactinfowidget.h"
 #include "qflowviewerwidget.h"
+#include "qmessagedlg.h"
 #include "qpagedflowviewerwidget.h"
 #include "qpagedlistview.h"
 #include "windowrig.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -30,10 +33,26 @@ using windowtest::WindowRig;
 
 const std::string kGood = "0123456789abcdef0123456789abcdef01234567";
 
-// Answers the save dialog with path under the filter that names its suffix.
-guitest::ModalCloser saveAs(const QString& path, bool* saw)
+// Answers the question whether to replace a file with replace (and closes
+// anything else); the question's text goes to asked.
+std::unique_ptr<guitest::ModalCloser> answerReplace(bool replace, QStringList* asked)
 {
-    return guitest::ModalCloser(nullptr, [path, saw](QDialog* d) {
+    return std::make_unique<guitest::ModalCloser>(nullptr, [replace, asked](QDialog* d) {
+        auto* question = qobject_cast<QMessageDlg*>(d);
+        if (!question) {
+            d->reject();
+            return;
+        }
+        *asked << question->Message();
+        (replace ? question->okButton() : question->cancelButton())->click();
+    });
+}
+
+// Answers the save dialog with path under the filter that names its suffix;
+// then runs accepted, before the dialog is accepted.
+guitest::ModalCloser saveAs(const QString& path, bool* saw, std::function<void()> accepted = nullptr)
+{
+    return guitest::ModalCloser(nullptr, [path, saw, accepted](QDialog* d) {
         auto* dialog = qobject_cast<QFileDialog*>(d);
         *saw = dialog != nullptr;
         if (!dialog) {
@@ -45,6 +64,8 @@ guitest::ModalCloser saveAs(const QString& path, bool* saw)
             if (filter.contains("*." + suffix))
                 dialog->selectNameFilter(filter);
         dialog->selectFile(path);
+        if (accepted)
+            accepted();
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
     });
 }
@@ -97,12 +118,17 @@ protected:
 
     MainWindow& w() { return rig.w(); }
 
-    // Exports the shown page to file; true when the file was written.
-    bool exportTo(const QString& file)
+    // Exports the shown page to file, answering replace when asked whether
+    // to replace it; true when the file is there afterwards.
+    bool exportTo(const QString& file, bool replace = true, QStringList* asked = nullptr)
     {
         bool saw = false;
-        guitest::ModalCloser closer = saveAs(file, &saw);
+        QStringList questions;
+        std::unique_ptr<guitest::ModalCloser> next;
+        guitest::ModalCloser closer = saveAs(file, &saw, [&] { next = answerReplace(replace, &questions); });
         QTest::mouseClick(w().m_btnExport, Qt::LeftButton);
+        if (asked)
+            *asked = questions;
         return closer.seen() && saw && QFileInfo(file).size() > 0;
     }
 
@@ -192,6 +218,20 @@ TEST_F(EndToEnd, FromTheListThroughEveryPageToEachExportAndBack)
         EXPECT_TRUE(exportTo(out.qpath() + "/" + name)) << name;
     EXPECT_TRUE(QFileInfo(out.qpath() + "/Corvane Chatmend Media").isDir());
     EXPECT_GE(QDir(out.qpath() + "/Corvane Chatmend Media").entryList(QDir::Files).size(), 3);
+
+    // Exporting over an earlier export: "No" keeps it, "Yes" replaces it.
+    const std::string earlier = "an earlier export";
+    for (const char* name : {"chats.xls", "chats.xml", "chats.txt"}) {
+        const QString path = out.qpath() + "/" + name;
+        ASSERT_TRUE(testsupport::writeFile(path.toStdString(), earlier));
+        QStringList asked;
+        exportTo(path, false, &asked);
+        EXPECT_EQ(asked, QStringList({QString("\"%1\" already exists.\nDo you want to replace it?").arg(name)}));
+        EXPECT_EQ(testsupport::readFile(path.toStdString()), earlier) << name;
+        EXPECT_TRUE(exportTo(path, true, &asked)) << name;
+        EXPECT_EQ(asked.size(), 1) << name;
+        EXPECT_NE(testsupport::readFile(path.toStdString()), earlier) << name;
+    }
 
     // Read back by tools nobody here wrote.
     const std::string dir = out.path();

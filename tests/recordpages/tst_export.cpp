@@ -9,6 +9,7 @@
 #include "guitest.h"
 #include "messagedialog.h"
 #include "qcheckheaderview.h"
+#include "qmessagedlg.h"
 #include "qpagedlistview.h"
 
 #include <QCheckBox>
@@ -42,27 +43,37 @@ struct ExportRun {
     bool fileDialog = false;
     QStringList filters;
     QStringList messages;
+    QStringList questions;  // whether to replace a file
     QList<QUrl> urls;
 };
 
 // Runs the page's export. The save dialog gets path and, when given, the
 // filter; whileOpen runs before it is accepted. Every message is recorded
-// and closed.
+// and closed; a question whether to replace a file is answered replace.
+// With noOpener the desktop has no program to open the folder.
 ExportRun exportTo(QBasePagedView& page, const QString& path, const QString& filter = QString(),
-                   const std::function<void()>& whileOpen = nullptr)
+                   const std::function<void()>& whileOpen = nullptr, bool replace = false, bool noOpener = false)
 {
     ExportRun run;
     guitest::UrlRecorder urls;
-    std::unique_ptr<guitest::ModalCloser> after;
-    auto recordMessage = [&run](QDialog* dialog) {
+    std::unique_ptr<guitest::UrlRefuser> refuser(noOpener ? new guitest::UrlRefuser : nullptr);
+    std::vector<std::unique_ptr<guitest::ModalCloser>> after;
+    std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
         if (MessageDialog* message = qobject_cast<MessageDialog*>(dialog))
             run.messages << message->m_labMeg->text();
+        after.push_back(std::make_unique<guitest::ModalCloser>(nullptr, answer));
+        QMessageDlg* question = qobject_cast<QMessageDlg*>(dialog);
+        if (question) {
+            run.questions << question->Message();
+            (replace ? question->okButton() : question->cancelButton())->click();
+        } else {
+            dialog->reject();
+        }
     };
     guitest::ModalCloser first(nullptr, [&](QDialog* dialog) {
         QFileDialog* files = qobject_cast<QFileDialog*>(dialog);
         if (!files) {
-            recordMessage(dialog);
-            dialog->reject();
+            answer(dialog);
             return;
         }
         run.fileDialog = true;
@@ -75,12 +86,27 @@ ExportRun exportTo(QBasePagedView& page, const QString& path, const QString& fil
             emit files->filterSelected(filter);
         }
         files->selectFile(path);
-        after = std::make_unique<guitest::ModalCloser>(recordMessage);
+        after.push_back(std::make_unique<guitest::ModalCloser>(nullptr, answer));
         dialog->accept();  // QFileDialog's own accept, through the public base
     });
     page.Recovery();
     run.urls = urls.urls();
     return run;
+}
+
+// The writer that wrote a file, told by its first bytes.
+QString formatOf(const QString& path)
+{
+    const std::string bytes = testsupport::readFile(path.toStdString());
+    if (bytes.rfind("\r\n\r\n", 0) == 0)
+        return "txt";
+    if (bytes.rfind("<Contacts", 0) == 0)
+        return "xml";
+    if (bytes.rfind("BEGIN:VCARD", 0) == 0)
+        return "vcf";
+    if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0)
+        return "xls";
+    return QString::fromStdString(bytes);
 }
 
 QStringList xlsTexts(const QString& path)
@@ -305,6 +331,104 @@ TEST_F(ExportTest, ANameWithoutExtensionGetsTheFiltersOne)
     exportTo(page, out("upper.VCF"), "vcf files (*.vcf)");
     EXPECT_TRUE(QFileInfo(out("upper.VCF")).isFile());
     EXPECT_FALSE(QFileInfo::exists(out("upper.VCF.vcf")));
+}
+
+TEST_F(ExportTest, TheFileWrittenIsTheOneAskedAbout)
+{
+    QContactPagedView page;
+    ASSERT_TRUE(pagetest::runContacts(page, m_backup));
+    checkAll(page);
+    const QString old = "12 bytes old";
+    struct Case {
+        QString typed;
+        QString filter;   // the format whose filter is chosen
+        QString there;    // a file already there ("" none)
+        bool replace;     // the answer to a question
+        QString written;  // the file the export ends with
+        QString format;   // its format ("" the old file is kept)
+        bool asked;       // whether the program asks about "written"
+    };
+    const Case cases[] = {
+        {"plain", "xls", "", false, "plain.xls", "xls", false},
+        {"plain", "xls", "plain.xls", true, "plain.xls", "xls", true},
+        {"plain", "txt", "plain.txt", false, "plain.txt", "", true},
+        {"chats.v2", "xls", "chats.v2.xls", true, "chats.v2.xls", "xls", true},
+        {"chats.v2", "xls", "chats.v2.xls", false, "chats.v2.xls", "", true},
+        {"chats.v2", "txt", "chats.v2.txt", false, "chats.v2.txt", "", true},
+        {"chats.v2", "xml", "chats.v2", false, "chats.v2.xml", "xml", false},
+        {"typed.xml", "xls", "", false, "typed.xml", "xml", false},
+        {"typed.XML", "txt", "typed.XML", true, "typed.XML", "xml", true},
+        {"typed.Txt", "vcf", "", false, "typed.Txt", "txt", false},
+        {"typed.vcf", "xls", "", false, "typed.vcf", "vcf", false},
+        {"typed.xls", "xml", "typed.xls", false, "typed.xls", "", true},
+        {"typed.csv", "xml", "", false, "typed.csv.xml", "xml", false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const QString folder = dir.qpath();
+        const std::string label = (c.typed + " / " + c.filter + " / " + c.there).toStdString();
+        if (!c.there.isEmpty()) {
+            ASSERT_TRUE(testsupport::writeFile((folder + "/" + c.there).toStdString(), old.toStdString()));
+        }
+        ExportRun run = exportTo(page, folder + "/" + c.typed, filterOf(c.filter), nullptr, c.replace);
+        const QStringList asked = c.asked ? QStringList({QString("\"%1\" already exists.\nDo you want to replace it?").arg(c.written)})
+                                          : QStringList();
+        EXPECT_EQ(run.questions, asked) << label;
+        EXPECT_TRUE(run.messages.isEmpty()) << label << run.messages.join(";").toStdString();
+        const QString written = folder + "/" + c.written;
+        EXPECT_EQ(formatOf(written), c.format.isEmpty() ? old : c.format) << label;
+        if (!c.there.isEmpty() && c.there != c.written) {
+            EXPECT_EQ(formatOf(folder + "/" + c.there), old) << label;
+        }
+        // Only the file written and the one that was there; nothing opened when nothing was written.
+        QStringList expected = {c.written};
+        if (!c.there.isEmpty() && c.there != c.written)
+            expected << c.there;
+        expected.sort();
+        EXPECT_EQ(files(folder), expected) << label;
+        EXPECT_EQ(run.urls.size(), c.format.isEmpty() ? 0 : 1) << label;
+        if (c.format == "xml") {
+            EXPECT_EQ(exporttest::xmllint(written.toStdString()), 0) << label;
+        } else if (!c.format.isEmpty() && c.format != "txt") {
+            int status = -1;
+            exporttest::readWith(c.format.toLatin1().constData(), written.toStdString(), &status);
+            EXPECT_EQ(status, 0) << label;
+        }
+    }
+}
+
+TEST_F(ExportTest, AQuoteInTheNameIsRefusedAndABackslashIsPartOfIt)
+{
+    QContactPagedView page;
+    ASSERT_TRUE(pagetest::runContacts(page, m_backup));
+    checkAll(page);
+    const QString start = QDir::tempPath() + "/Corvane Chatmend Files";
+    for (const QString& typed : {QString("my\"name.xls"), QString("\"quoted\".txt"), QString("end\"")}) {
+        ExportRun run = exportTo(page, out(typed), filterOf("xls"));
+        ASSERT_EQ(run.messages.size(), 1) << typed.toStdString();
+        EXPECT_TRUE(run.messages[0].contains("double quote")) << run.messages[0].toStdString();
+        EXPECT_TRUE(run.urls.isEmpty());
+        EXPECT_TRUE(files(m_out.qpath()).isEmpty()) << files(m_out.qpath()).join(",").toStdString();
+        EXPECT_TRUE(files(start).isEmpty()) << files(start).join(",").toStdString();
+    }
+    ExportRun run = exportTo(page, out("back\\slash"), filterOf("xls"));
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(";").toStdString();
+    EXPECT_EQ(files(m_out.qpath()), QStringList({"back\\slash.xls"}));
+    EXPECT_FALSE(QFileInfo::exists(out("back\\"))) << "no folder of the name's first part";
+    EXPECT_EQ(formatOf(out("back\\slash.xls")), "xls");
+}
+
+TEST_F(ExportTest, WithoutAProgramForTheFolderTheMessageSaysWhereTheRecordsAre)
+{
+    QWhatsappPagedView page;
+    ASSERT_TRUE(pagetest::runChats(page, m_backup));
+    checkAll(page);
+    ExportRun run = exportTo(page, out("chats.xls"), filterOf("xls"), nullptr, false, true);
+    ASSERT_EQ(run.messages.size(), 1);
+    EXPECT_EQ(run.messages[0],
+              QString("The records were saved to \"%1\". No program is set to open its folder.").arg(out("chats.xls")));
+    EXPECT_EQ(formatOf(out("chats.xls")), "xls");
+    EXPECT_EQ(files(out("Corvane Chatmend Media")).size(), 3);
 }
 
 TEST_F(ExportTest, AFolderWithHashAndPercentOpens)

@@ -69,6 +69,18 @@ UrlRecorder::~UrlRecorder()
         QDesktopServices::unsetUrlHandler(scheme);
 }
 
+UrlRefuser::UrlRefuser()
+{
+    for (const char* scheme : kSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "noSuchMethod");
+}
+
+UrlRefuser::~UrlRefuser()
+{
+    for (const char* scheme : kSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
 void mouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button)
 {
     mouseAt(widget, type, local, widget->mapToGlobal(local), button);

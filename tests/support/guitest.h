@@ -61,6 +61,17 @@ private:
     QList<QUrl> m_urls;
 };
 
+// While it lives, QDesktopServices::openUrl answers false for every URL
+// (http, https, file, mailto) and opens nothing, as on a desktop with no
+// program set for them: its handler names no method of its own, so Qt
+// cannot call it (and prints one warning per URL).
+class UrlRefuser : public QObject {
+    Q_OBJECT
+public:
+    UrlRefuser();
+    ~UrlRefuser() override;
+};
+
 // Sends one mouse event to the widget at a local point; the global point is
 // the local one mapped, unless given.
 void mouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button = Qt::LeftButton);
