@@ -237,7 +237,7 @@ TEST(EndToEnd, UnpluggedMidUploadFailsAndPutsFoldersBack)
     EXPECT_FALSE(backup.IsCompleted());
     EXPECT_EQ(filesUnder(root + kUdid), userBefore) << "the user's backup is back at once";
     struct stat st;
-    EXPECT_EQ(::lstat((root + "Corvane_" + kUdid).c_str(), &st), 0) << "the partial backup is the kept copy";
+    EXPECT_NE(::lstat((root + "Corvane_" + kUdid).c_str(), &st), 0) << "what the failed first backup wrote is gone";
     EXPECT_NE(::lstat((root + kUdid + "_user").c_str(), &st), 0);
 }
 

@@ -1,7 +1,8 @@
 // The backup driver's folder arrangement around the backup library (the fake
 // library here): the user's own backup U is set aside as U_user while the
-// library updates the kept copy at U, and everything is put back when the
-// backup ends, whichever way it ends.
+// library updates a copy of the kept backup at U; a completed backup becomes
+// the kept copy, a failed one is removed and the kept copy stays as it was;
+// the user's backup is put back whichever way the backup ends.
 
 #include "backuplib_fake.h"
 #include "cdevicebackupuselib.h"
@@ -82,7 +83,8 @@ struct Start {
     bool keptMarkerAtU;  // U is a kept copy left by an interrupted run
     bool starts;
     Layout running;
-    Layout after;
+    Layout after;         // completed
+    Layout afterFailure;  // failed, stopped or cut short by quitting
 };
 
 const Holds kUser{"user", false};
@@ -92,17 +94,21 @@ const Holds kLib{"", true};
 const Holds kKeptLib{"kept", true};
 
 const Start kStarts[] = {
-    {"none", {}, false, true, {{"U", kLib}}, {{"K", kLib}}},
-    {"U", {{"U", kUser}}, false, true, {{"U", kLib}, {"S", kUser}}, {{"U", kUser}, {"K", kLib}}},
-    {"kept", {{"K", kKept}}, false, true, {{"U", kKeptLib}}, {{"K", kKeptLib}}},
-    {"U and kept", {{"U", kUser}, {"K", kKept}}, false, true, {{"U", kKeptLib}, {"S", kUser}},
-     {{"U", kUser}, {"K", kKeptLib}}},
+    {"none", {}, false, true, {{"U", kLib}}, {{"K", kLib}}, {}},
+    {"U", {{"U", kUser}}, false, true, {{"U", kLib}, {"S", kUser}}, {{"U", kUser}, {"K", kLib}}, {{"U", kUser}}},
+    {"kept", {{"K", kKept}}, false, true, {{"U", kKeptLib}, {"K", kKept}}, {{"K", kKeptLib}}, {{"K", kKept}}},
+    {"U and kept", {{"U", kUser}, {"K", kKept}}, false, true, {{"U", kKeptLib}, {"K", kKept}, {"S", kUser}},
+     {{"U", kUser}, {"K", kKeptLib}}, {{"U", kUser}, {"K", kKept}}},
     {"U and a stale U_user", {{"U", kUser}, {"S", kStale}}, false, false, {{"U", kUser}, {"S", kStale}},
-     {{"U", kUser}, {"S", kStale}}},
-    {"U_user only", {{"S", kStale}}, false, true, {{"U", kLib}, {"S", kStale}}, {{"U", kStale}, {"K", kLib}}},
-    {"kept left at U", {{"U", kKept}}, true, true, {{"U", kKeptLib}}, {{"K", kKeptLib}}},
-    {"kept left at U, user aside", {{"U", kKept}, {"S", kUser}}, true, true, {{"U", kKeptLib}, {"S", kUser}},
-     {{"U", kUser}, {"K", kKeptLib}}},
+     {{"U", kUser}, {"S", kStale}}, {{"U", kUser}, {"S", kStale}}},
+    {"U_user only", {{"S", kStale}}, false, true, {{"U", kLib}, {"S", kStale}}, {{"U", kStale}, {"K", kLib}},
+     {{"U", kStale}}},
+    {"kept left at U", {{"U", kKept}}, true, true, {{"U", kKeptLib}, {"K", kKept}}, {{"K", kKeptLib}},
+     {{"K", kKept}}},
+    {"kept left at U, user aside", {{"U", kKept}, {"S", kUser}}, true, true,
+     {{"U", kKeptLib}, {"K", kKept}, {"S", kUser}}, {{"U", kUser}, {"K", kKeptLib}}, {{"U", kUser}, {"K", kKept}}},
+    {"copy of a failed run left at U", {{"U", kStale}, {"K", kKept}}, true, true, {{"U", kKeptLib}, {"K", kKept}},
+     {{"K", kKeptLib}}, {{"K", kKept}}},
 };
 
 enum class End { Finish, Fail, Stop, Quit };
@@ -146,21 +152,22 @@ TEST_P(Arrangement, EveryStartingLayout)
             break;
         case End::Quit: break;  // the program ends while the backup runs
         }
+        const Layout& after = end == End::Finish ? start.after : start.afterFailure;
         if (end == End::Quit) {
             delete backup;
             EXPECT_TRUE(backuplibfake::lastDeleted());
-            EXPECT_EQ(f.layout(), start.after) << "after quitting";
+            EXPECT_EQ(f.layout(), after) << "after quitting";
             continue;
         }
-        EXPECT_EQ(f.layout(), start.after) << "after the end";
+        EXPECT_EQ(f.layout(), after) << "after the end";
         EXPECT_FALSE(backup->IsBackuping());
         EXPECT_EQ(backup->IsCompleted(), end == End::Finish);
         // Later calls change nothing.
         backup->IsCompleted();
         backup->IsCompleted();
-        EXPECT_EQ(f.layout(), start.after);
+        EXPECT_EQ(f.layout(), after);
         delete backup;
-        EXPECT_EQ(f.layout(), start.after);
+        EXPECT_EQ(f.layout(), after);
     }
 }
 
@@ -220,7 +227,7 @@ TEST(DeviceBackupUseLib, SecondStartAfterCompletionIsFresh)
     EXPECT_TRUE(backup.IsBackuping());
     EXPECT_FALSE(backup.IsCompleted()) << "the old result is not taken for the new backup";
     EXPECT_DOUBLE_EQ(backup.GetBackupProgress(), 0);
-    EXPECT_EQ(f.layout(), (Layout{{"U", kLib}, {"S", kUser}}));
+    EXPECT_EQ(f.layout(), (Layout{{"U", kLib}, {"K", kLib}, {"S", kUser}}));
     EXPECT_EQ(backuplibfake::objectsMade(), 2);
 }
 
@@ -241,6 +248,29 @@ TEST(DeviceBackupUseLib, LateReportOfAnEarlierBackupIsIgnored)
     backuplibfake::finish();
     EXPECT_TRUE(backup.IsCompleted());
     EXPECT_EQ(f.layout(), (Layout{{"U", kUser}, {"K", kLib}}));
+}
+
+// The kept copy of a failed backup is the same bytes as before the run,
+// and nothing of the failed run is left in the backup root.
+TEST(DeviceBackupUseLib, FailedBackupLeavesTheKeptCopyAsItWas)
+{
+    backuplibfake::reset();
+    Folders f;
+    f.make("K", "kept", true);
+    testsupport::writeFile(f.path("K") + "/Snapshot/leftover", "old snapshot");
+    testsupport::writeFile(f.path("K") + "/Manifest.plist", "old manifest");
+    const std::string hashes = "cd '" + f.root + "' && find . -type f | sort | xargs sha1sum";
+    std::string before, after;
+    ASSERT_EQ(testsupport::runCommand(hashes, &before), 0);
+    CDeviceBackupUseLib backup;
+    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+    testsupport::writeFile(f.path("U") + "/Manifest.plist", "new manifest");  // moved in by the library
+    ::unlink((f.path("U") + "/Snapshot/leftover").c_str());
+    backuplibfake::fail(-4);
+    EXPECT_FALSE(backup.IsCompleted());
+    ASSERT_EQ(testsupport::runCommand(hashes, &after), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(before.find("Manifest.plist"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 CDeviceBackupUseLib g_DeviceBackup;
 
@@ -51,12 +53,39 @@ bool moveFolder(const std::string& from, const std::string& to)
     return true;
 }
 
+// Removes a folder and everything in it; links are removed, never followed.
+void removeTree(const std::string& path)
+{
+    std::error_code e;
+    std::filesystem::remove_all(path, e);
+    if (e)
+        std::printf("removing %s failed: %s\n", path.c_str(), e.message().c_str());
+}
+
+// A new folder to holding a byte-for-byte copy of from's folders and files.
+bool copyTree(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
+    if (!e)
+        return true;
+    std::printf("copying %s to %s failed: %s\n", from.c_str(), to.c_str(), e.message().c_str());
+    removeTree(to);
+    return false;
+}
+
+// The library writes into a copy of the kept backup at U: the kept copy
+// itself changes only when a backup completes, by a swap of whole folders,
+// so a backup that fails half-way leaves it exactly as it was.
 struct Folders {
     explicit Folders(const std::string& udid)
-        : root(GetAppDataPath()), user(root + udid), kept(root + "Corvane_" + udid), aside(root + udid + "_user")
+        : root(GetAppDataPath()), user(root + udid), kept(root + "Corvane_" + udid), aside(root + udid + "_user"),
+          replaced(root + ".Corvane_" + udid + ".replaced")
     {
     }
     std::string root, user, kept, aside;
+    std::string replaced;  // the former kept copy while the new one takes its place (hidden from the list)
 };
 
 }  // namespace
@@ -82,20 +111,49 @@ void CDeviceBackupUseLib::abandonCurrent()
         BackUpDelete(m_backup);
     m_backup = nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
-    settleLocked(m_generation);
+    settleLocked(m_generation, false);
 }
 
-void CDeviceBackupUseLib::settleLocked(uint64_t gen)
+void CDeviceBackupUseLib::settleLocked(uint64_t gen, bool completed)
 {
     if (m_settled || gen != m_generation || m_udid.empty())
         return;
     m_settled = true;
     const Folders f(m_udid);
-    // The library's folder is the kept copy again; then the user's backup returns.
-    if (exists(f.user) && !moveFolder(f.user, f.kept))
+    if (completed ? !keepNewBackup(f.user, f.kept, f.replaced) : !dropFailedBackup(f.user))
         return;  // the user's backup stays aside; the next start puts it right
     if (exists(f.aside))
         moveFolder(f.aside, f.user);
+}
+
+// The completed backup at U becomes the kept copy.
+bool CDeviceBackupUseLib::keepNewBackup(const std::string& user, const std::string& kept, const std::string& replaced)
+{
+    if (!exists(user))
+        return true;
+    const bool hadKept = exists(kept);
+    if (hadKept && !moveFolder(kept, replaced))
+        return false;
+    if (!moveFolder(user, kept)) {
+        if (hadKept)
+            moveFolder(replaced, kept);
+        return false;
+    }
+    if (hadKept)
+        removeTree(replaced);
+    return true;
+}
+
+// What a backup that did not complete wrote goes; the kept copy was never touched.
+bool CDeviceBackupUseLib::dropFailedBackup(const std::string& user)
+{
+    if (!exists(user))
+        return true;
+    if (!hasMarker(user))
+        return false;  // not the library's folder: leave it be
+    std::printf("the backup did not complete: removing %s, the kept copy stays as it was\n", user.c_str());
+    removeTree(user);
+    return !exists(user);
 }
 
 // Sets the user's backup aside and brings the kept copy to U. False (with
@@ -104,24 +162,34 @@ bool CDeviceBackupUseLib::arrangeFolders(const std::string& udid)
 {
     const Folders f(udid);
     createPathA(f.root.c_str());
-    // A run that was cut short left the kept copy at U and the user's backup aside.
-    if (exists(f.user) && hasMarker(f.user) && !exists(f.kept) && !moveFolder(f.user, f.kept))
+    // A run that was cut short left its copy at U (beside the kept copy,
+    // or, from an older version, in its place) and the user's backup aside;
+    // or a completed one stopped half-way through taking the kept place.
+    if (exists(f.replaced) && !exists(f.kept) && !moveFolder(f.replaced, f.kept))
         return false;
+    if (exists(f.replaced))
+        removeTree(f.replaced);
+    if (exists(f.user) && hasMarker(f.user)) {
+        if (exists(f.kept))
+            removeTree(f.user);
+        else if (!moveFolder(f.user, f.kept))
+            return false;
+    }
     if (exists(f.aside) && !exists(f.user) && !moveFolder(f.aside, f.user))
         return false;
     if (exists(f.user) && hasMarker(f.user))
-        return false;  // two kept copies: leave both to the user
+        return false;  // the copy of a failed run could not be removed
     // U is now the user's own backup, if there is one.
     const bool setAside = exists(f.user);
     if (setAside && !moveFolder(f.user, f.aside))
         return false;
-    if (exists(f.kept) ? !moveFolder(f.kept, f.user) : ::mkdir(f.user.c_str(), 0700) != 0) {
+    if (exists(f.kept) ? !copyTree(f.kept, f.user) : ::mkdir(f.user.c_str(), 0700) != 0) {
         if (setAside)
             moveFolder(f.aside, f.user);
         return false;
     }
     if (!writeMarker(f.user, udid)) {
-        moveFolder(f.user, f.kept);
+        removeTree(f.user);
         if (setAside)
             moveFolder(f.aside, f.user);
         return false;
@@ -150,7 +218,7 @@ bool CDeviceBackupUseLib::BackupStart(void* device, const char* udid)
         std::lock_guard<std::mutex> guard(m_lock);
         m_settled = false;
         if (!m_backup) {
-            settleLocked(m_generation);
+            settleLocked(m_generation, false);
             m_info.error = -1;
             return false;
         }
@@ -184,7 +252,7 @@ void CDeviceBackupUseLib::callback(void* context, BackUpProgressInfo info)
     self->m_info.progress = info.progress;
     self->m_info.error = info.error;
     if (info.finished || info.error != 0)
-        self->settleLocked(report->generation);
+        self->settleLocked(report->generation, info.finished);
 }
 
 bool CDeviceBackupUseLib::IsBackuping()

@@ -5,9 +5,11 @@
 // program's own kept copy ("Corvane_" + U) and the user's own backup of the
 // device (U, made by iTunes) is set aside as U + "_user" and put back.
 //
-// A marker file in the kept copy tells it from the user's backup, so a start
-// after an interrupted run puts a stale layout right first. The user's own
-// backup is never written into, and never left set aside once a backup ends.
+// The library works on a copy of the kept backup: only a completed backup
+// replaces the kept copy, and what a failed one wrote is removed. A marker
+// file in the kept copy tells it from the user's backup, so a start after an
+// interrupted run puts a stale layout right first. The user's own backup is
+// never written into, and never left set aside once a backup ends.
 
 #include "backuplib.h"
 #include "ibackup.h"
@@ -41,7 +43,9 @@ private:
     struct Report;
     // Called with m_lock held: put the folders back after the backup of
     // generation gen has ended (or been abandoned). Runs once per backup.
-    void settleLocked(uint64_t gen);
+    void settleLocked(uint64_t gen, bool completed);
+    static bool keepNewBackup(const std::string& user, const std::string& kept, const std::string& replaced);
+    static bool dropFailedBackup(const std::string& user);
     bool arrangeFolders(const std::string& udid);
     void abandonCurrent();
 
