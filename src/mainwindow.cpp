@@ -5,6 +5,7 @@
 #include "contactinfowidget.h"
 #include "itunesrecoverythread.h"
 #include "izelutil.h"
+#include "messagedialog.h"
 #include "pagesettings.h"
 #include "qdevicemgr.h"
 #include "signalslotconnect.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,7 +119,8 @@ void MainWindow::InitControl()
     m_labHelpLink = new QLabel(this);
     m_labHelpLink->setText(QString("<a href=\"mailto:%1\">Other questions? Tell us</a>")
                                .arg(QString::fromUtf8(pagesettings::kSupportAddress)));
-    m_labHelpLink->setOpenExternalLinks(true);
+    // Opened here rather than by the label, which keeps quiet when nothing opens it.
+    connect(m_labHelpLink, &QLabel::linkActivated, this, [](const QString& link) { openUrlOrSay(QUrl(link)); });
     m_labHelpLink->resize(200, 20);
     m_labHelpLink->hide();
 
@@ -236,7 +237,7 @@ void MainWindow::closeEvent(QCloseEvent*)
 
 void MainWindow::OnBtnHome()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(pagesettings::kHomePage)));
+    openUrlOrSay(QUrl(QString::fromUtf8(pagesettings::kHomePage)));
 }
 
 void MainWindow::OnActionAbout()
@@ -249,7 +250,7 @@ void MainWindow::onActionHelp()
 {
     // fromLocalFile: a "#" or "?" in the folder's name stays part of the path.
     const QString page = QIZelUtil::getResourcePath() + "/Free Chatmend(Mac)-Zel/index.html";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    openUrlOrSay(QUrl::fromLocalFile(page));
 }
 
 bool MainWindow::isBusy() const

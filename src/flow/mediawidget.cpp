@@ -4,6 +4,7 @@
 #include "flowpictures.h"
 #include "izelutil.h"
 #include "media.h"
+#include "messagedialog.h"
 #include "qimagewidget.h"
 #include "qvideoplayerwidget.h"
 #include "runfolder.h"
@@ -265,7 +266,7 @@ void MediaWidget::openPhoto()
         return;
     const QString copy = runfolder::copyIn(m_filePath, kOpenCopyName + m_suffix);
     if (!copy.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+        openUrlOrSay(QUrl::fromLocalFile(copy), QString("No program is set to open the photo \"%1\".").arg(copy));
 }
 
 void MediaWidget::OnOpenAction()

@@ -6,6 +6,7 @@
 #include "mediafake.h"
 #include "mediagen.h"
 #include "mediawidget.h"
+#include "messagedialog.h"
 #include "qflowviewerwidget.h"
 #include "qflowwidget.h"
 #include "qimagewidget.h"
@@ -314,6 +315,23 @@ TEST_F(Media, OpeningAPhotoHandsOverAPrivateCopy)
     auto gone = item(MediaWidget::Photo, "Media/gone.jpg");
     gone->OnOpenAction();
     EXPECT_EQ(urls.urls().size(), 2);
+}
+
+TEST_F(Media, WithoutAProgramForPhotosAMessageNamesTheCopy)
+{
+    backup.put("Media/one.jpg", "a photo");
+    guitest::UrlRefuser nothingOpens;
+    auto one = item(MediaWidget::Photo, "Media/one.jpg");
+    QString said;
+    guitest::ModalCloser closer([&](QDialog* d) {
+        if (auto* message = qobject_cast<MessageDialog*>(d))
+            said = message->m_labMeg->text();
+    });
+    QTest::mouseDClick(one.get(), Qt::LeftButton);
+    ASSERT_TRUE(closer.seen());
+    const QString copy = runfolder::path() + "/whatsapptem.jpg";
+    EXPECT_EQ(said, QString("No program is set to open the photo \"%1\".").arg(copy));
+    EXPECT_EQ(readFile(copy.toStdString()), "a photo");
 }
 
 TEST_F(Media, ExportCopiesOnceByTheBackupName)

@@ -5,6 +5,7 @@
 #include "contactinfowidget.h"
 #include "guitest.h"
 #include "izelutil.h"
+#include "messagedialog.h"
 #include "pagesettings.h"
 #include "windowrig.h"
 
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
 
 #include <unistd.h>
 
@@ -95,6 +97,50 @@ TEST(Window, MenuOpensAboutHomeAndHelp)
     EXPECT_TRUE(urls.urls()[1].isLocalFile());
     EXPECT_EQ(urls.urls()[1].toLocalFile(), help);
     EXPECT_TRUE(QFile::exists(help));
+}
+
+// The help link on the questions page, clicked where its text begins.
+void clickHelpLink(MainWindow& w)
+{
+    w.OnBtnTips();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(w.m_labHelpLink, Qt::LeftButton, Qt::NoModifier, QPoint(5, w.m_labHelpLink->height() / 2));
+}
+
+TEST(Window, WithoutABrowserTheMenuAndTheHelpLinkSaySo)
+{
+    WindowRig rig;
+    ASSERT_TRUE(rig.open());
+    MainWindow& w = rig.w();
+    QUrl mail;
+    {
+        guitest::UrlRecorder urls;
+        clickHelpLink(w);
+        ASSERT_EQ(urls.urls().size(), 1);
+        mail = urls.urls()[0];
+        EXPECT_EQ(mail.scheme(), "mailto");
+    }
+    guitest::UrlRefuser nothingOpens;
+    const QList<QAction*> items = w.menuBar()->actions()[0]->menu()->actions();
+    const QString help = QIZelUtil::getResourcePath() + "/Free Chatmend(Mac)-Zel/index.html";
+    const struct {
+        std::function<void()> act;
+        QString where;
+    } cases[] = {
+        {[&] { items[1]->trigger(); }, QString(pagesettings::kHomePage)},
+        {[&] { items[2]->trigger(); }, help},
+        {[&] { clickHelpLink(w); }, mail.toString()},
+    };
+    for (const auto& c : cases) {
+        QString said;
+        guitest::ModalCloser closer([&](QDialog* d) {
+            if (auto* message = qobject_cast<MessageDialog*>(d))
+                said = message->m_labMeg->text();
+        });
+        c.act();
+        ASSERT_TRUE(closer.seen()) << c.where.toStdString();
+        EXPECT_EQ(said, QString("No program is set to open \"%1\".").arg(c.where));
+    }
 }
 
 // A path with "#" or "?" stays one local path in the help URL.
