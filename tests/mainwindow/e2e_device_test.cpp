@@ -4,114 +4,39 @@
 // emulated device uploads a fixture backup, holding at 40 % until the test
 // lets it go on.
 
-#include "backupdevice.h"
 #include "cdevicebackupuselib.h"
 #include "devemu.h"
+#include "emudevice.h"
 #include "izelutil.h"
 #include "processbar.h"
 #include "windowrig.h"
 
-#include <QDirIterator>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-
-#include <condition_variable>
-#include <map>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using devemu::BackupDevice;
 using plist::Value;
 using windowtest::WindowRig;
 
 const std::string kUdid = "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00";
-
-// The files of a backup folder by relative path.
-std::map<std::string, std::string> filesOf(const QString& folder)
-{
-    std::map<std::string, std::string> files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            files[QDir(folder).relativeFilePath(file.fileName()).toStdString()] = file.readAll().toStdString();
-    }
-    return files;
-}
-
-// Lets the device's script go on past 40 %.
-class Gate {
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
-
-std::string upload(const std::map<std::string, std::string>& files, Value* moves)
-{
-    std::string stream;
-    for (const auto& file : files) {
-        stream += BackupDevice::uploadFile("HomeDomain-" + file.first, kUdid + "/Snapshot/" + file.first, file.second);
-        moves->set(kUdid + "/Snapshot/" + file.first, Value::string(kUdid + "/" + file.first));
-    }
-    return stream;
-}
-
-// The device's side of one backup: the description files at 40 %, then,
-// once the gate opens, the databases and the rest, and success.
-void backupScript(int fd, std::map<std::string, std::string> content, Gate* gate)
-{
-    BackupDevice d(fd);
-    std::string request;
-    if (!d.handshake() || !d.receiveRequest(&request) || request != "Backup")
-        return;
-    int code = 0;
-    d.send(BackupDevice::message("DLMessageCreateDirectory", Value::string(kUdid + "/Snapshot")));
-    d.receiveStatus(&code);
-    content.erase("Info.plist");  // the client writes its own
-    std::map<std::string, std::string> first{{"Manifest.plist", content["Manifest.plist"]}};
-    content.erase("Manifest.plist");
-    Value moves = Value::dictionary();
-    const std::string early = upload(first, &moves);
-    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(40.0)));
-    d.sendRaw(early + BackupDevice::uint32(0));
-    if (!d.receiveStatus(&code))
-        return;
-    gate->wait();
-    const std::string rest = upload(content, &moves);
-    d.finishBackup(kUdid, rest, moves, 90.0);
-}
 
 class DeviceEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(fixtures::writeBackup(staging.path(), windowtest::smallBackup("Ann's iPhone", kUdid)));
-        content = filesOf(QString::fromStdString(staging.path() + "/" + kUdid));
+        content = windowtest::filesOf(QString::fromStdString(staging.path() + "/" + kUdid));
         ASSERT_FALSE(content.empty());
         ASSERT_TRUE(emu.start());
         emu.exportAddress();
         emu.addDevice(kUdid);
         emu.setValue(kUdid, "DeviceName", Value::string("Ann's iPhone"));
-        emu.setService(kUdid, "com.apple.mobilebackup2", [this](int fd) { backupScript(fd, content, &gate); });
+        emu.setService(kUdid, "com.apple.mobilebackup2", [this](int fd) { windowtest::backupScript(fd, kUdid, content, &gate); });
         ASSERT_TRUE(rig.open());
     }
     void TearDown() override
@@ -134,7 +59,7 @@ protected:
     testsupport::TempDir staging;
     std::map<std::string, std::string> content;
     devemu::Emulator emu;
-    Gate gate;
+    windowtest::Gate gate;
     WindowRig rig;
 };
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
@@ -169,6 +171,24 @@ void clickRow(QTableView* table, int row)
     const QModelIndex index = table->model()->index(row, 1);
     table->scrollTo(index);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+}
+
+ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog)
+{
+    return ModalCloser(nullptr, [path, sawFileDialog](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        *sawFileDialog = dialog != nullptr;
+        if (!dialog) {
+            d->reject();
+            return;
+        }
+        const QString suffix = QFileInfo(path).suffix();
+        for (const QString& filter : dialog->nameFilters())
+            if (filter.contains("*." + suffix))
+                dialog->selectNameFilter(filter);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
+    });
 }
 
 }  // namespace guitest

@@ -45,6 +45,11 @@ private:
 // Sends Escape to the dialog, as the user would.
 void pressEscape(QDialog* dialog);
 
+// Answers the next save dialog with path, under the filter that names its
+// suffix, as the Save button does; *sawFileDialog tells whether the dialog
+// was a file dialog (any other is rejected).
+ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog);
+
 // Records every URL opened through QDesktopServices::openUrl (http, https,
 // file and mailto) instead of opening it, while the recorder lives.
 class UrlRecorder : public QObject {
