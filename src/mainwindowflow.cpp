@@ -295,10 +295,17 @@ void MainWindow::iTunesBackUpChange(int index)
     m_Contactwidget->clearInfowidget();
     m_whatsAppwidget->clearFlowpage();
     QDeviceInfo* entry = m_deviceMgr->GetDevice(index - 1);
-    if (entry->IsLocked()) {
+    // A backup the program cannot read is refused before anything of it is
+    // analysed: the Start state, then the notice.
+    if (entry->IsLocked() || entry->IsModernLayout()) {
+        const bool locked = entry->IsLocked();
         m_comboBox->setCurrentIndex(0);
         MessageDialog dialog;
-        dialog.setText(QString(), MessageEncrypted);
+        if (locked)
+            dialog.setText(QString(), MessageEncrypted);
+        else
+            dialog.setText(tr("This backup was made by iOS 10 or later. Backups made by iOS 10 and later are not read."),
+                           MessageError);
         dialog.exec();
         return;
     }

@@ -1,5 +1,6 @@
 #include "qdevicemgr.h"
 
+#include "backupnames.h"
 #include "fileutil.h"
 #include "plistvalue.h"
 
@@ -30,6 +31,18 @@ const plist::Value* typed(const plist::Value& dict, const char* key, plist::Valu
 std::string formatDate(double secondsSince2001) {
     qint64 unix = qint64(std::floor(secondsSince2001)) + kUnixTo2001;
     return QDateTime::fromSecsSinceEpoch(unix).toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
+
+bool modernLayout(const std::string& folder) {
+    if (FileExist((folder + "Manifest.db").c_str()))
+        return true;
+    bool filed = false;
+    for (const char* name : {backupnames::ADDRESS_BOOK, backupnames::WHATSAPP_CHATS}) {
+        if (FileExist((folder + name).c_str()))
+            return false;
+        filed = filed || FileExist((folder + std::string(name, 2) + "/" + name).c_str());
+    }
+    return filed;
 }
 
 }  // namespace
@@ -71,6 +84,7 @@ bool QDeviceInfo::Parse(const char* folder) {
     if (!encrypted)
         return false;
     m_locked = encrypted->boolean();
+    m_modern = modernLayout(m_path);
     auto text = [&](const char* key) {
         const plist::Value* v = typed(info, key, T::String);
         return v ? v->text() : std::string();

@@ -1,7 +1,7 @@
 #pragma once
 // The iTunes backups on this computer: one QDeviceInfo per backup folder (the
-// device fields of its Info.plist and the encryption flag of its
-// Manifest.plist), collected by QDeviceMgr::Search under a backup root.
+// device fields of its Info.plist, the encryption flag of its Manifest.plist
+// and its layout), collected by QDeviceMgr::Search under a backup root.
 
 #include <list>
 #include <mutex>
@@ -36,6 +36,9 @@ public:
     std::string GetSerial() const { return m_serialNumber; }
     std::string GetTarget() const { return m_targetType; }
     bool IsLocked() const { return m_locked; }
+    // Made by iOS 10 or later: a "Manifest.db" in the folder, or the
+    // databases the program reads only under two-hex-digit sub-folders.
+    bool IsModernLayout() const { return m_modern; }
 
 private:
     std::string m_path;
@@ -49,6 +52,7 @@ private:
     std::string m_serialNumber;
     std::string m_targetType;
     bool m_locked = false;
+    bool m_modern = false;
 };
 
 class QDeviceMgr {

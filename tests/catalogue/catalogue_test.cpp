@@ -144,6 +144,52 @@ TEST_F(CatalogueTree, SearchAgainAddsNothing) {
     EXPECT_EQ(mgr.GetDevice(count)->GetPath(), m_root + "/new/");
 }
 
+// Backups of iOS 10 and later keep their files in two-hex-digit sub-folders
+// named by Manifest.db; the catalogue lists them and tells them apart.
+TEST(Catalogue, ModernLayoutIsToldApart) {
+    struct Case {
+        const char* name;
+        fixtures::Layout layout;
+        bool databases;
+        const char* change;  // "" / "no Manifest.db" / "stray Manifest.db" / "stray sub-folder"
+        bool modern;
+    };
+    const Case cases[] = {
+        {"flat", fixtures::Layout::Flat, true, "", false},
+        {"description only", fixtures::Layout::Flat, false, "", false},
+        {"modern", fixtures::Layout::Modern, true, "", true},
+        {"sub-folders only", fixtures::Layout::Modern, true, "no Manifest.db", true},
+        {"flat with Manifest.db", fixtures::Layout::Flat, true, "stray Manifest.db", true},
+        {"flat with a sub-folder", fixtures::Layout::Flat, true, "stray sub-folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        Backup b = described("b");
+        b.layout = c.layout;
+        b.writeDatabases = c.databases;
+        b.writeMedia = false;
+        std::string folder, error;
+        ASSERT_TRUE(fixtures::writeBackup(dir.path(), b, &folder, &error)) << error;
+        const std::string change = c.change;
+        if (change == "no Manifest.db") {
+            ASSERT_EQ(unlink((folder + "Manifest.db").c_str()), 0);
+        }
+        if (change == "stray Manifest.db") {
+            ASSERT_TRUE(testsupport::writeFile(folder + "Manifest.db", "SQLite format 3"));
+        }
+        if (change == "stray sub-folder") {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "1b")));
+            ASSERT_TRUE(testsupport::writeFile(folder + "1b/1b6b187a1b60b9ae8b720c79e2c67f472bab09c0", "x"));
+        }
+        QDeviceMgr mgr;
+        mgr.Search(dir.path().c_str());
+        ASSERT_EQ(mgr.GetDeviceCount(), 1);
+        EXPECT_EQ(mgr.GetDevice(0)->IsModernLayout(), c.modern);
+        EXPECT_FALSE(mgr.GetDevice(0)->IsLocked());
+    }
+}
+
 TEST(Catalogue, IndexesAndEmptyRoots) {
     QDeviceMgr empty;
     EXPECT_TRUE(empty.Search("/no/such/folder"));

@@ -266,6 +266,42 @@ TEST_F(Flow, EncryptedBackupIsRefusedWithTheNotice)
     EXPECT_TRUE(w().m_navigationBar->isEnabled());
 }
 
+TEST_F(Flow, BackupOfIOS10IsRefusedWithAMessageAndNotAnalysed)
+{
+    fixtures::Backup modern = windowtest::smallBackup("New Phone", kUdidB);
+    modern.layout = fixtures::Layout::Modern;
+    modern.info.productVersion = "15.4";
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
+    std::string modernFolder;
+    ASSERT_TRUE(rig.add(modern, &modernFolder));
+    ASSERT_TRUE(rig.open());
+    rig.pick(rig.entryOf("Anna's iPhone"));
+    ASSERT_TRUE(rig.waitForResults());
+    const std::string analysed = QSingleAnalysis::InstanceAnalysis()->GetBackupFileFolder();
+    const QString backupPath = QIZelUtil::s_BackupPath;
+
+    QString text;
+    std::string pageWhileOpen;
+    guitest::ModalCloser closer([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<MessageDialog*>(dialog))
+            text = box->m_labMeg->text();
+        pageWhileOpen = rig.page();
+    });
+    rig.pick(rig.entryOf("New Phone"));
+    ASSERT_TRUE(closer.seen());
+    EXPECT_EQ(text, QString("This backup was made by iOS 10 or later. Backups made by iOS 10 and later are not read."));
+    EXPECT_EQ(pageWhileOpen, "connecting") << "the Start state behind the message";
+    EXPECT_EQ(w().m_comboBox->currentIndex(), 0);
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_EQ(rig.page(), "connecting");
+    EXPECT_TRUE(w().m_btnExport->isHidden());
+    // Nothing of it was analysed or read, and the list keeps offering it.
+    EXPECT_EQ(QSingleAnalysis::InstanceAnalysis()->GetBackupFileFolder(), analysed);
+    EXPECT_EQ(QIZelUtil::s_BackupPath, backupPath);
+    EXPECT_NE(w().m_dbPath.compare(0, modernFolder.size(), modernFolder), 0);
+    EXPECT_GT(rig.entryOf("New Phone"), 0);
+}
+
 TEST_F(Flow, EmptyEntryReturnsToTheStart)
 {
     ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kUdidA)));
