@@ -226,7 +226,8 @@ void MainWindow::resizeEvent(QResizeEvent*)
     const QRect band = backupBand(w);
     m_comboBox->setGeometry(band);
     m_labwait->move(band.left() - 8 - m_labwait->width(), 78);
-    m_labstatu->move(20, m_navigationBar->height() + 9);
+    // The status line reaches to the backup list.
+    m_labstatu->setGeometry(20, m_navigationBar->height() + 9, band.left() - 8 - 20, m_labstatu->height());
 }
 
 void MainWindow::closeEvent(QCloseEvent*)
