@@ -82,8 +82,13 @@ protected:
 
 private:
     QString resultsPrompt(ONbtnNo page) const;
+    // The status line's word on a list page whose database could not be
+    // read; empty when it was read.
+    QString unreadableNote(ONbtnNo page) const;
+    // The status line over list page (BTN_CHAT or BTN_CONTACT) with count rows.
+    void showListStatus(ONbtnNo page, int count);
     void showResultsOfNewSource();
-    void showListOrNoData(QWidget* page, int count);
+    void showListOrNoData(ONbtnNo page, int count);
     void InitControl();
     void InitBtn();
     void InitMenu();

@@ -6,6 +6,7 @@
 
 #include "izelutil.h"
 #include "messagedialog.h"
+#include "qpagedlistview.h"
 
 #include <QLabel>
 
@@ -37,6 +38,26 @@ QString MainWindow::resultsPrompt(ONbtnNo page) const
         return tr(kSelectText);
     return page == BTN_CHAT ? tr("Scan successfully! You can select WhatsApp Messages from the list to recover.")
                             : tr("Scan successfully! You can select Contact(s) from the list to recover. ");
+}
+
+QString MainWindow::unreadableNote(ONbtnNo page) const
+{
+    if (page == BTN_CHAT && m_whatsAppwidget->DatabaseUnreadable())
+        return tr("The WhatsApp database of this backup could not be read; only records recovered from its raw "
+                  "bytes are shown.");
+    if (page == BTN_CONTACT && m_Contactwidget->DatabaseUnreadable())
+        return tr("The address book of this backup could not be read; only records recovered from its raw bytes "
+                  "are shown.");
+    return QString();
+}
+
+// The word on a database that could not be read shows over any list; the
+// prompt to pick only over a list with rows.
+void MainWindow::showListStatus(ONbtnNo page, int count)
+{
+    const QString note = unreadableNote(page);
+    m_labstatu->setText(note.isEmpty() ? resultsPrompt(page) : note);
+    m_labstatu->setVisible(count != 0 || !note.isEmpty());
 }
 
 // A source whose results are coming shows the chat page; the status line
@@ -74,8 +95,7 @@ void MainWindow::setBtnChoose(ONbtnNo n)
     if (n != BTN_TIPS)
         showHelpLink(false);
     if (n == BTN_CHAT || n == BTN_CONTACT) {
-        QWidget* page = n == BTN_CHAT ? static_cast<QWidget*>(m_whatsAppwidget) : m_Contactwidget;
-        showListOrNoData(page, n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts());
+        showListOrNoData(n, n == BTN_CHAT ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts());
         return;
     }
     m_tipsWidget->setVisible(n == BTN_TIPS);
@@ -96,30 +116,32 @@ void MainWindow::SLotRefreshView()
         return;
     if (!inResultsState() || !m_ConnectWidget->isHidden())
         return;
-    QWidget* page = nullptr;
+    ONbtnNo page = BTN_CHAT;
     int count = 0;
     if (!buttonFree(m_btnChat)) {
         // The chat counter is -1 only while this pair's chat run has not
         // ended: the signal came from a run that was replaced.
         if (QIZelUtil::s_whatsappCount == -1)
             return;
-        page = m_whatsAppwidget;
         count = QIZelUtil::s_whatsappCount;
     } else if (!buttonFree(m_btnContact)) {
-        page = m_Contactwidget;
+        page = BTN_CONTACT;
         count = QIZelUtil::s_contactCount;
     } else {
         return;
     }
     showListOrNoData(page, count);
-    m_labstatu->setVisible(count != 0);  // no prompt to pick over an empty list
+    showListStatus(page, count);
 }
 
-void MainWindow::showListOrNoData(QWidget* page, int count)
+void MainWindow::showListOrNoData(ONbtnNo n, int count)
 {
+    QBasePagedView* page = n == BTN_CHAT ? static_cast<QBasePagedView*>(m_whatsAppwidget) : m_Contactwidget;
+    // A database that could not be read is no sign of a source without records.
+    const bool list = count != 0 || page->DatabaseUnreadable();
     m_btnExport->setVisible(count != 0);
-    page->setVisible(count != 0);
-    m_noneDataWidget->setVisible(count == 0);
+    page->setVisible(list);
+    m_noneDataWidget->setVisible(!list);
 }
 
 void MainWindow::OnBtnChat()
@@ -138,9 +160,7 @@ void MainWindow::showListPage(ONbtnNo page)
     showHelpLink(false);
     if (inResultsState()) {
         const bool device = m_sourceMode == 1;
-        const int count = chat ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts();
-        m_labstatu->setText(resultsPrompt(page));
-        m_labstatu->setVisible(count != 0);
+        showListStatus(page, chat ? m_whatsAppwidget->getItemCounts() : m_Contactwidget->getItemCounts());
         m_labiOSInfo->setVisible(device);
         m_comboBox->setVisible(!device);
         m_hideBackupBanner = device;

@@ -53,6 +53,9 @@ public:
     void SetResponseCtrl(QObject* responder, QProgressBar* progressBar);
     // True from a run's begin until its end: the records are still coming.
     bool IsRunning() const { return m_running; }
+    // The last run's database is a file that could not be read; the page
+    // shows the records carved from its bytes.
+    bool DatabaseUnreadable() const { return m_recover && m_recover->DatabaseUnreadable(); }
 
     // Copies the attachments of the checked chats into the media folder
     // beside exportPath; returns how many files were copied.

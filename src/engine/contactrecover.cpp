@@ -62,10 +62,13 @@ void CContactRecover::OnExecute()
 
     sqlite3* db = nullptr;
     char* error = nullptr;
+    int rows = SQLITE_CANTOPEN;
     if (backupdb::open(path, &db)) {
         total = CalcCount(db, kCountQuery, nullptr);
-        sqlite3_exec(db, kRowQuery, &CContactRecover::sqlite3_callback, this, &error);
+        rows = sqlite3_exec(db, kRowQuery, &CContactRecover::sqlite3_callback, this, &error);
     }
+    if (rows != SQLITE_OK && !m_stopSeen)
+        DatabaseFailed();
     // Carved records matter most when the database is damaged or missing:
     // merge them after any failure to open or query it, only not after a stop.
     if (!m_stopSeen)

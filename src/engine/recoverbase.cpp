@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sqlite3.h>
 
+#include "fileutil.h"
+
 IRecoverBase::IRecoverBase() = default;
 
 IRecoverBase::~IRecoverBase()
@@ -33,6 +35,7 @@ bool IRecoverBase::Parse(const char* dbPath, IRecoverCallback* callback)
             return false;
     }
     path = dbPath ? dbPath : "";
+    m_unreadable = false;
     received = 0;
     total = 0;
     m_pendingGrowth = 0;
@@ -63,8 +66,14 @@ void IRecoverBase::Reset()
             return;  // refused: a report of the running worker is being handled
     }
     parsed = false;
+    m_unreadable = false;
     ResetRef();
     DropRecords();
+}
+
+void IRecoverBase::DatabaseFailed()
+{
+    m_unreadable = RegularFileExists(path.c_str());
 }
 
 void IRecoverBase::ResetRef() { checks.reset(); }

@@ -62,6 +62,12 @@ public:
     // or a cell that does not begin with a digit; *ok tells errors apart.
     virtual unsigned long long CalcCount(sqlite3* db, const char* sql, bool* ok);
 
+    // After a run: its database is a file that could not be opened, or whose
+    // rows could not be read to their end (damaged, not SQLite, without the
+    // tables or columns the query needs, refused by SQLite). Its records are
+    // then the carved ones, beside any rows read before the failure.
+    bool DatabaseUnreadable() const { return m_unreadable.load(); }
+
     // Adds years to the number before the first "-" of date.
     static bool incYear(std::string& date, int years);
 
@@ -78,6 +84,10 @@ protected:
     void FlushGrowth();
     static constexpr int kGrowthBatch = 1000;
     static constexpr std::chrono::milliseconds kGrowthInterval{50};
+
+    // Worker side: opening or querying the run's database failed. A missing
+    // database is no failure of this kind: it holds nothing to read.
+    void DatabaseFailed();
 
     // Drops the records of the last run; the worker has ended.
     virtual void DropRecords() {}
@@ -103,4 +113,5 @@ private:
     QPointer<QRecoverCallbackAdapter> m_adapterGuard;  // GUI thread only
     bool m_fromiOS = false;
     bool m_parsing = false;  // inside Parse's begin report
+    std::atomic<bool> m_unreadable{false};  // written by the worker, read after its end
 };

@@ -95,12 +95,14 @@ void CWhatsappRecover::OnExecute()
     // A damaged or missing database is when carved messages matter most:
     // they are merged after any failure, only not after a stop.
     sqlite3* db = nullptr;
-    bool stopped = false;
+    RowsEnd end = RowsEnd::Failed;
     if (backupdb::open(path, &db)) {
         total = CalcCount(db, kCountQuery, nullptr);
-        stopped = !ReadRows(db);
+        end = ReadRows(db);
     }
-    if (!stopped)
+    if (end == RowsEnd::Failed)
+        DatabaseFailed();
+    if (end != RowsEnd::Stopped)
         MergeCarved();
     StoreCountAndRefresh(static_cast<int>(items.size()));
     sqlite3_close(db);
@@ -118,12 +120,12 @@ void CWhatsappRecover::RunNotStarted()
     StoreCountAndRefresh(0);
 }
 
-bool CWhatsappRecover::ReadRows(sqlite3* db)
+CWhatsappRecover::RowsEnd CWhatsappRecover::ReadRows(sqlite3* db)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, kRowQuery, sizeof kRowQuery - 1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
-        return true;  // no such tables: no live rows
+        return RowsEnd::Failed;
     }
     const int name = columnNamed(statement, "name");
     const int address = columnNamed(statement, "address");
@@ -132,11 +134,12 @@ bool CWhatsappRecover::ReadRows(sqlite3* db)
     const int datetime = columnNamed(statement, "datetime");
     const int mediaPath = columnNamed(statement, "path");
     const int type = columnNamed(statement, "type");
-    bool going = true;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    RowsEnd end = RowsEnd::Done;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         if (StopRequested()) {
             parsed = false;
-            going = false;
+            end = RowsEnd::Stopped;
             break;
         }
         Row row;
@@ -150,8 +153,10 @@ bool CWhatsappRecover::ReadRows(sqlite3* db)
         row.message.type = columnBytes(statement, type);
         AddRow(std::move(row));
     }
+    if (end == RowsEnd::Done && step != SQLITE_DONE)
+        end = RowsEnd::Failed;
     sqlite3_finalize(statement);
-    return going;
+    return end;
 }
 
 void CWhatsappRecover::AddRow(Row row)

@@ -47,8 +47,10 @@ private:
         std::string name, address, path;
         CMessageContext message;
     };
-    // Reads the live rows; false when a stop request ended them.
-    bool ReadRows(sqlite3* db);
+    enum class RowsEnd { Done, Stopped, Failed };
+    // Reads the live rows: to their end, up to a stop request, or up to the
+    // query's failure (no such tables or columns, a damaged file).
+    RowsEnd ReadRows(sqlite3* db);
     void AddRow(Row row);
     std::unordered_set<std::string> LiveCopies(const QSingleAnalysis& store) const;
     void MergeCarved();

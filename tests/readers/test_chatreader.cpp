@@ -276,6 +276,7 @@ TEST_F(ChatReader, DatabaseWithoutTablesStillMergesCarved)
     ASSERT_TRUE(runToEnd(recoverer, db, callback));
     ASSERT_EQ(recoverer.GetItemCount(), 1u);
     EXPECT_TRUE(chatAt(recoverer, 0)->deleted);
+    EXPECT_TRUE(recoverer.DatabaseUnreadable());
     ASSERT_EQ(callback.reports.size(), 1u);
     EXPECT_EQ(callback.reports[0].total, 0u);
     EXPECT_EQ(recoverer.CalcCount(db.c_str()), 0u);
@@ -293,6 +294,7 @@ TEST_F(ChatReader, MissingDatabaseLeavesFolderUntouched)
     // No live chats; the carved message still comes back.
     ASSERT_EQ(recoverer.GetItemCount(), 1u);
     EXPECT_TRUE(chatAt(recoverer, 0)->deleted);
+    EXPECT_FALSE(recoverer.DatabaseUnreadable()) << "a missing database holds nothing to read";
     EXPECT_EQ(QIZelUtil::s_whatsappCount, 1);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(recoverer.CalcCount(db.c_str()), 0u);

@@ -253,6 +253,7 @@ TEST_F(ContactReader, MissingAddressBookLeavesFolderUntouched)
     ASSERT_EQ(recoverer.GetItemCount(), 1u);
     EXPECT_TRUE(AsContact(recoverer.GetItem(0))->deleted);
     EXPECT_EQ(AsContact(recoverer.GetItem(0))->number, "13900000000");
+    EXPECT_FALSE(recoverer.DatabaseUnreadable()) << "a missing database holds nothing to read";
     EXPECT_EQ(QIZelUtil::s_contactCount, 1);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(recoverer.CalcCount(db.c_str()), 0u);

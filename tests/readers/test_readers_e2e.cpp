@@ -124,6 +124,8 @@ TEST(ReadersEndToEnd, SampleBackupGivesLiveAndDeletedRecords)
     EXPECT_EQ(findContact(contacts, "4085550100", true), nullptr);
     EXPECT_EQ(QIZelUtil::s_contactCount, static_cast<int>(contacts.GetItemCount()));
     EXPECT_EQ(contactReports.reports.size(), contacts.GetItemCount());
+    EXPECT_FALSE(chats.DatabaseUnreadable());
+    EXPECT_FALSE(contacts.DatabaseUnreadable());
 
     // No carved message repeats a live one of its chat (address, date, text).
     std::set<std::string> liveMessages;
@@ -205,6 +207,8 @@ TEST(ReadersEndToEnd, BackupUnderAPathSqliteRefusesStillGivesItsCarvedRecords)
     for (unsigned long long i = 0; i < contacts.GetItemCount(); ++i)
         EXPECT_TRUE(AsContact(contacts.GetItem(i))->deleted);
     EXPECT_EQ(QIZelUtil::s_contactCount, static_cast<int>(contacts.GetItemCount()));
+    EXPECT_TRUE(chats.DatabaseUnreadable());
+    EXPECT_TRUE(contacts.DatabaseUnreadable());
     store->DoFreeAnalysis();
 }
 

@@ -378,6 +378,12 @@ bool RegularFileReadable(const char* path)
     return true;
 }
 
+bool RegularFileExists(const char* path)
+{
+    struct stat st;
+    return !empty(path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadRegularFile(const char* path, std::string* bytes, long long maxBytes)
 {
     bytes->clear();

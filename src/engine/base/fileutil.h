@@ -54,6 +54,8 @@ long long GetFileSize(const wchar_t* path);
 int OpenRegularFile(const char* path);
 // A regular file that can be opened for reading, by the same rule.
 bool RegularFileReadable(const char* path);
+// A regular file (a link to one counts), whether or not it can be read.
+bool RegularFileExists(const char* path);
 // The whole of a regular file (by the same rule) of at most maxBytes bytes;
 // false for anything else or when it cannot be read.
 bool ReadRegularFile(const char* path, std::string* bytes, long long maxBytes);
