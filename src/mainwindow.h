@@ -124,6 +124,9 @@ private:
     void onDeviceConnected(void* device);
     void onDeviceRemoved(void* device);
     void onBackupOver();
+    // A device backup that could not start or did not complete: the list
+    // is usable again and the user is told.
+    void onBackupFailed();
     void writeDeviceLine(const std::string& name, const std::string& type, const std::string& phone);
     // Results of an iTunes backup, or of a finished device backup.
     bool inResultsState() const;

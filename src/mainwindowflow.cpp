@@ -93,6 +93,8 @@ void MainWindow::onDeviceConnected(void* device)
     }
     iOSStateChanged(kStateDeviceConnected);
     m_ConnectWidget->setConnecting(started);
+    if (!started)
+        onBackupFailed();
 }
 
 void MainWindow::onDeviceRemoved(void* device)
@@ -255,8 +257,17 @@ void MainWindow::BackUpProcess()
         DeviceStateChange(BACKUP_OVER, nullptr);
     } else {
         qDebug() << "  BACKUP_OVER fail";
-        m_ConnectWidget->setConnecting(false);
+        onBackupFailed();
     }
+}
+
+void MainWindow::onBackupFailed()
+{
+    m_ConnectWidget->setConnecting(false);
+    iOSStateChanged(kStateStart);
+    MessageDialog dialog;
+    dialog.setText(tr("The device could not be backed up."), MessageError);
+    dialog.exec();
 }
 
 void MainWindow::InitDeviceMgr()

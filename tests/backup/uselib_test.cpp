@@ -257,20 +257,21 @@ TEST(DeviceBackupUseLib, FailedBackupLeavesTheKeptCopyAsItWas)
     backuplibfake::reset();
     Folders f;
     f.make("K", "kept", true);
-    testsupport::writeFile(f.path("K") + "/Snapshot/leftover", "old snapshot");
-    testsupport::writeFile(f.path("K") + "/Manifest.plist", "old manifest");
+    ASSERT_EQ(::mkdir((f.path("K") + "/Snapshot").c_str(), 0700), 0);
+    ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Snapshot/leftover", "old snapshot"));
+    ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Manifest.plist", "old manifest"));
     const std::string hashes = "cd '" + f.root + "' && find . -type f | sort | xargs sha1sum";
     std::string before, after;
     ASSERT_EQ(testsupport::runCommand(hashes, &before), 0);
     CDeviceBackupUseLib backup;
     ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
-    testsupport::writeFile(f.path("U") + "/Manifest.plist", "new manifest");  // moved in by the library
-    ::unlink((f.path("U") + "/Snapshot/leftover").c_str());
+    ASSERT_TRUE(testsupport::writeFile(f.path("U") + "/Manifest.plist", "new manifest"));  // moved in by the library
+    ASSERT_EQ(::unlink((f.path("U") + "/Snapshot/leftover").c_str()), 0);
     backuplibfake::fail(-4);
     EXPECT_FALSE(backup.IsCompleted());
     ASSERT_EQ(testsupport::runCommand(hashes, &after), 0);
     EXPECT_EQ(after, before);
-    EXPECT_NE(before.find("Manifest.plist"), std::string::npos);
+    EXPECT_NE(before.find("Snapshot/leftover"), std::string::npos);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -392,19 +394,44 @@ TEST_F(Flow, DeviceWithoutNameOrNumberGetsTheShortDeviceLine)
     EXPECT_EQ(w().m_labiOSInfo->text(), QString("Name: unknow's iPhone 5"));
 }
 
-TEST_F(Flow, FailedBackupLeavesTheIdlePicture)
+// The error message of a device backup that failed or could not start,
+// and what the window showed behind it; empty when no message came.
+struct BackupFailure {
+    QString text;
+    bool listShown = false;
+};
+
+std::unique_ptr<guitest::ModalCloser> watchForFailure(MainWindow& w, BackupFailure* seen)
 {
+    return std::make_unique<guitest::ModalCloser>([&w, seen](QDialog* dialog) {
+        if (auto* box = qobject_cast<MessageDialog*>(dialog))
+            seen->text = box->m_labMeg->text();
+        seen->listShown = !w.m_comboBox->isHidden();
+    });
+}
+
+const char kNotBackedUp[] = "The device could not be backed up.";
+
+// A failed backup says so and gives the backup list back.
+TEST_F(Flow, FailedBackupSaysSoAndGivesTheListBack)
+{
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Listed Phone", kUdidB)));
     ASSERT_TRUE(rig.open());
     ASSERT_TRUE(plug(device(kUdidA, "Ann's iPhone")));
+    BackupFailure failure;
+    auto closer = watchForFailure(w(), &failure);
     backuplibfake::fail(7);
-    ASSERT_TRUE(testsupport::waitFor([&] { return !pollRunning(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return closer->seen(); }));
+    EXPECT_EQ(failure.text, QString(kNotBackedUp));
+    EXPECT_TRUE(failure.listShown);
+    EXPECT_FALSE(pollRunning());
     EXPECT_FALSE(connectingLook());
-    EXPECT_EQ(w().m_sourceMode, 1);
-    EXPECT_EQ(w().m_lastDeviceState, CONNECT);
-    EXPECT_TRUE(w().m_comboBox->isHidden());
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_FALSE(w().m_comboBox->isHidden());
     EXPECT_EQ(rig.page(), "connecting");
-    w().OnBtnChat();  // the backup failed: the connecting page stays
-    EXPECT_EQ(rig.page(), "connecting");
+    rig.pick(rig.entryOf("Listed Phone"));  // the list is usable
+    ASSERT_TRUE(rig.waitForResults());
+    EXPECT_EQ(rig.page(), "chats");
 }
 
 // A device whose backup cannot start starts no poll; the backup
@@ -417,14 +444,40 @@ TEST_F(Flow, BackupThatCannotStartStartsNoPoll)
     ASSERT_TRUE(g_DeviceBackup.IsCompleted());
 
     am_device* second = device("", "Unpaired");
+    BackupFailure failure;
+    auto closer = watchForFailure(w(), &failure);
     ASSERT_TRUE(plug(second));
+    ASSERT_TRUE(testsupport::waitFor([&] { return closer->seen(); }));
+    EXPECT_EQ(failure.text, QString(kNotBackedUp));
     EXPECT_FALSE(pollRunning());
     EXPECT_FALSE(connectingLook()) << "Backup failed at once";
     EXPECT_TRUE(QIZelUtil::s_BackupPath.isEmpty());
     QTest::qWait(3 * MainWindow::kBackupPollMs);
     EXPECT_EQ(w().m_lastDeviceState, CONNECT) << "the earlier device's backup was shown as this one's";
     EXPECT_EQ(rig.page(), "connecting");
-    EXPECT_EQ(w().m_sourceMode, 1);
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_FALSE(w().m_comboBox->isHidden());
+}
+
+// A backup root the user cannot write: the backup cannot start, and the
+// user is told. Root ignores permission bits, so the root's place is taken
+// by a file, which no one can make a folder in.
+TEST_F(Flow, BackupRootThatCannotBeWrittenSaysSo)
+{
+    ASSERT_TRUE(rig.open());
+    const std::string root = rig.root().substr(0, rig.root().size() - 1);
+    ASSERT_EQ(testsupport::runCommand("rm -rf '" + root + "' && mkdir -p \"$(dirname '" + root + "')\""), 0);
+    ASSERT_TRUE(testsupport::writeFile(root, "not a folder"));
+    BackupFailure failure;
+    auto closer = watchForFailure(w(), &failure);
+    ASSERT_TRUE(plug(device(kUdidA, "Ann's iPhone")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return closer->seen(); }));
+    EXPECT_EQ(failure.text, QString(kNotBackedUp));
+    EXPECT_TRUE(failure.listShown);
+    EXPECT_FALSE(pollRunning());
+    EXPECT_EQ(backuplibfake::objectsMade(), 0);
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_EQ(testsupport::readFile(root), "not a folder");
 }
 
 // Removing the device being backed up stops its backup and the poll.
