@@ -392,6 +392,7 @@ void Player::videoLoop()
             continue;
         }
         PacketQueue::Item item = m_videoQueue.pop();
+        m_cond.notify_all();  // the demuxer may be waiting for room
         if (item.serial != m_serial) {
             av_packet_free(&item.packet);
             continue;
@@ -573,8 +574,12 @@ void Player::audioLoop()
             lock.lock();
         }
         const bool playing = m_clock.running();
-        if (playing && pending.left() == 0 && !draining && !m_audioQueue.empty()) {
+        // Sound from before a seek's target or behind the clock is decoded and
+        // dropped packet after packet, without waiting a tick for each.
+        const bool takePacket = playing && pending.left() == 0 && !draining && !m_audioQueue.empty();
+        if (takePacket) {
             PacketQueue::Item item = m_audioQueue.pop();
+            m_cond.notify_all();  // the demuxer may be waiting for room
             if (item.serial == serial) {
                 draining = item.packet == nullptr;
                 lock.unlock();
@@ -616,7 +621,8 @@ void Player::audioLoop()
             m_audioDoneSerial = serial;
             m_cond.notify_all();
         }
-        m_cond.wait_for(lock, kAudioTick);
+        if (!takePacket)
+            m_cond.wait_for(lock, kAudioTick);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "mediagen.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,6 +28,30 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kToneHz = 440.0;
+
+// A numbered frame carries its number as white (1) and black (0) cells across
+// a strip along the bottom: a white start cell, kNumberBits bits from the
+// highest, a black end cell. Whole cells survive lossy coding and scaling.
+constexpr int kNumberBits = 12;
+constexpr int kNumberCells = kNumberBits + 2;
+
+int numberStripHeight(int height)
+{
+    return std::max(8, height / 6) & ~1;
+}
+
+void drawNumber(QImage& rgb, int n)
+{
+    const int strip = numberStripHeight(rgb.height());
+    const int top = rgb.height() - strip;
+    for (int cell = 0; cell < kNumberCells; ++cell) {
+        const bool on = cell == 0 || (cell <= kNumberBits && ((n >> (kNumberBits - cell)) & 1));
+        const int x0 = cell * rgb.width() / kNumberCells;
+        const int x1 = (cell + 1) * rgb.width() / kNumberCells;
+        for (int y = top; y < rgb.height(); ++y)
+            std::memset(rgb.scanLine(y) + x0 * 3, on ? 0xff : 0x00, size_t(x1 - x0) * 3);
+    }
+}
 
 struct CodecCtxFree { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
 struct FrameFree { void operator()(AVFrame* f) const { av_frame_free(&f); } };
@@ -91,7 +120,7 @@ public:
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->time_base = AVRational{1, spec.fps};
         c->framerate = AVRational{spec.fps, 1};
-        c->gop_size = spec.fps;  // a key frame every second, as cameras write
+        c->gop_size = spec.keyInterval > 0 ? spec.keyInterval : spec.fps;  // by default one a second, as cameras write
         c->max_b_frames = 0;
         c->thread_count = 1;     // deterministic output and no encoder threads in tests
         if (std::strcmp(enc->name, "libx264") == 0) {
@@ -214,6 +243,8 @@ public:
             uchar* line = m_rgb.scanLine(y) + x * 3;
             std::memset(line, 0xff, size_t(barW) * 3);
         }
+        if (m_spec.numbered)
+            drawNumber(m_rgb, n);
         if (av_frame_make_writable(m_frame.get()) < 0)
             return nullptr;
         const uint8_t* src[1] = {m_rgb.constBits()};
@@ -355,6 +386,84 @@ bool writeJpeg(const std::string& path, int width, int height, unsigned rgb)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor::fromRgb(rgb));
     return image.save(QString::fromStdString(path), "JPEG", 95);
+}
+
+int frameNumber(const QImage& picture)
+{
+    if (picture.width() < kNumberCells || picture.height() < 8)
+        return -1;
+    // The middle of the strip, scaled like the picture.
+    const int y = picture.height() - std::max(1, picture.height() / 12);
+    int n = 0;
+    for (int cell = 0; cell < kNumberCells; ++cell) {
+        const int x = (2 * cell + 1) * picture.width() / (2 * kNumberCells);
+        const bool on = qGray(picture.pixel(x, y)) >= 128;
+        if ((cell == 0 && !on) || (cell == kNumberCells - 1 && on))
+            return -1;
+        if (cell > 0 && cell <= kNumberBits)
+            n = n * 2 + (on ? 1 : 0);
+    }
+    return n;
+}
+
+QImage scene(int width, int height, unsigned rgb, const std::string& caption)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const QColor base = QColor::fromRgb(rgb);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int horizon = height * 3 / 5;
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0, base.lighter(170));
+    sky.setColorAt(1, base.lighter(115));
+    p.fillRect(0, 0, width, horizon, sky);
+    QLinearGradient ground(0, horizon, 0, height);
+    ground.setColorAt(0, base.darker(160));
+    ground.setColorAt(1, base.darker(300));
+    p.fillRect(0, horizon, width, height - horizon, ground);
+    QRadialGradient sun(width * 0.75, height * 0.25, height * 0.18);
+    sun.setColorAt(0, QColor(255, 250, 210));
+    sun.setColorAt(1, QColor(255, 190, 60));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(width * 0.75, height * 0.25), height * 0.18, height * 0.18);
+    // Hills and a grid of houses, so the picture has edges at every scale.
+    p.setBrush(base.darker(200));
+    const QPointF hills[] = {{0.0, double(horizon)}, {width * 0.2, horizon - height * 0.2}, {width * 0.45, double(horizon)},
+                             {width * 0.6, horizon - height * 0.12}, {double(width), double(horizon)}};
+    p.drawPolygon(hills, 5);
+    for (int i = 0; i < 8; ++i) {
+        const int w = width / 12, h = height / 8 + (i % 3) * height / 24;
+        const int x = width / 20 + i * width / 9;
+        p.setBrush(QColor::fromHsv((base.hue() + i * 40) % 360, 160, 220));
+        p.drawRect(x, horizon + height / 10 - h / 2, w, h);
+        p.setBrush(QColor(40, 40, 60));
+        p.drawRect(x + w / 3, horizon + height / 10 + h / 6, w / 3, h / 3);
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+    for (int x = 0; x < width; x += std::max(4, width / 16))
+        p.drawLine(x, horizon, x - width / 4, height);
+    // Text needs fonts, which only a GUI application has.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !caption.empty()) {
+        QFont font;
+        font.setPixelSize(std::max(8, height / 9));
+        font.setBold(true);
+        p.setFont(font);
+        const QRect band(0, height - height / 5, width, height / 5);
+        p.fillRect(band, QColor(0, 0, 0, 120));
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, QString::fromStdString(caption));
+    }
+    p.end();
+    return image;
+}
+
+bool writeSceneJpeg(const std::string& path, int width, int height, unsigned rgb, const std::string& caption)
+{
+    const QImage image = scene(width, height, rgb, caption);
+    return !image.isNull() && image.save(QString::fromStdString(path), "JPEG", 90);
 }
 
 }  // namespace mediagen
