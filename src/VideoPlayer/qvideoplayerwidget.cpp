@@ -55,6 +55,7 @@ QVideoPlayerWidget::QVideoPlayerWidget(QWidget* parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowFullscreenButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(604, 414);
+    setMinimumSize(videolayout::kPlayerMinWidth, videolayout::kPlayerMinHeight);
     setPalette(QPalette(QColor(0, 0, 0)));
     // Floating in full screen, the bar keeps the window's palette (white
     // text on black) and font.

@@ -15,8 +15,8 @@ constexpr int kMinTextureSide = 128;
 QRect playerWindowRect(unsigned vw, unsigned vh, int dw, int ah)
 {
     // Compared unsigned: a desktop too small for the margins keeps the video's size.
-    const unsigned width = std::min(vw + 2, unsigned(dw - 304));
-    const unsigned height = std::min(vh + 100, unsigned(ah - 200));
+    const unsigned width = std::max(std::min(vw + 2, unsigned(dw - 304)), unsigned(kPlayerMinWidth));
+    const unsigned height = std::max(std::min(vh + 100, unsigned(ah - 200)), unsigned(kPlayerMinHeight));
     return QRect((dw - int(width)) / 2, (ah - int(height)) / 2, int(width), int(height));
 }
 

@@ -9,9 +9,15 @@
 
 namespace videolayout {
 
+// The smallest player window: the control bar lays its controls out for the
+// window's design width and overlaps them below it; the picture keeps a strip
+// of 100 pixels above the bar's 65.
+constexpr int kPlayerMinWidth = 604;
+constexpr int kPlayerMinHeight = 165;
+
 // The player window for a vw x vh video on a desktop dw wide with ah pixels of
 // available height: at most dw - 304 by ah - 200 (unless those are negative),
-// centred.
+// never below the smallest window, centred.
 QRect playerWindowRect(unsigned vw, unsigned vh, int dw, int ah);
 
 // The largest rectangle of the video's aspect ratio inside a W x H surface,

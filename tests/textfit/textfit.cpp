@@ -91,4 +91,23 @@ QStringList misfits(QWidget* top)
     return out;
 }
 
+QStringList overlaps(QWidget* parent)
+{
+    QStringList out;
+    QList<QWidget*> shown;
+    for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(parent))
+            shown << w;
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect a = shown[i]->geometry();
+        if (!parent->rect().contains(a))
+            out << where(shown[i], QString()) + QString(": (%1, %2, %3 x %4) outside %5 x %6")
+                       .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height()).arg(parent->width()).arg(parent->height());
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (a.intersects(shown[j]->geometry()))
+                out << where(shown[i], QString()) + " overlaps " + where(shown[j], QString());
+    }
+    return out;
+}
+
 }  // namespace textfit

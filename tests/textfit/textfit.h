@@ -12,4 +12,8 @@ namespace textfit {
 // buttons that draw only their pictures are skipped.
 QStringList misfits(QWidget* top);
 
+// One line per pair of shown children of parent that overlap, and per shown
+// child that reaches outside it.
+QStringList overlaps(QWidget* parent);
+
 }  // namespace textfit

@@ -10,8 +10,9 @@ TEST(VideoLayout, WindowForAVideoOnAScreen)
     const Case cases[] = {
         {640, 360, 1440, 878, QRect(399, 209, 642, 460)},
         {1920, 1080, 1440, 878, QRect(152, 100, 1136, 678)},   // capped by the margins
-        {160, 120, 200, 150, QRect(19, -35, 162, 220)},        // margins negative: the video's size
-        {0, 0, 1280, 1024, QRect(639, 462, 2, 100)},
+        {160, 120, 1440, 878, QRect(418, 329, 604, 220)},      // never narrower than the control bar needs
+        {160, 120, 200, 150, QRect(-202, -35, 604, 220)},      // margins negative: the video's size
+        {0, 0, 1280, 1024, QRect(338, 429, 604, 165)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(playerWindowRect(c.vw, c.vh, c.dw, c.ah), c.want) << c.vw << "x" << c.vh;
