@@ -8,15 +8,24 @@
 #include "qflowviewerwidget.h"
 #include "qflowwidget.h"
 #include "qvideoplayerwidget.h"
+#include "soundserver.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTest>
 
 using testsupport::waitFor;
 
 namespace {
+
+// Sound goes to a private server, started before any test opens sound.
+class SoundFirst : public ::testing::Environment {
+public:
+    void SetUp() override { testsupport::SoundServer::instance(); }
+};
+::testing::Environment* const g_sound = ::testing::AddGlobalTestEnvironment(new SoundFirst);
 
 // The media item of the bubble at index, once the column has painted it.
 MediaWidget* shownMedia(QFlowViewerWidget& column, int index)
@@ -85,4 +94,49 @@ TEST(FlowRealClip, VoiceItemPlaysToTheEnd)
     EXPECT_EQ(media->timeLabelText(), "00:01");
     EXPECT_FALSE(media->animationRunning());
     EXPECT_FALSE(media->playButton()->isHidden());
+}
+
+TEST(FlowRealClip, LongVoiceMessagePlaysToTheEndWithItsSound)
+{
+    testsupport::SoundServer& server = testsupport::SoundServer::instance();
+    if (!server.ok())
+        GTEST_SKIP() << "no PulseAudio server could be started";
+    constexpr double kSeconds = 8;
+    flowtest::Backup backup;
+    std::string error;
+    ASSERT_TRUE(mediagen::writeVoiceClip(backup.pathOf("Media/voice.m4a"), kSeconds, &error)) << error;
+    QFlowViewerWidget column;
+    column.AddItem("3", "Media/voice.m4a", "2024-01-05 10:22:13", true, true, nullptr, -1);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column, 60000));
+    MediaWidget* media = shownMedia(column, 0);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->timeLabelText(), "00:08");
+
+    testsupport::SoundServer::Recording recording(server);
+    QElapsedTimer clock;
+    clock.start();
+    media->PlayMusic();
+    QStringList shown;  // the time texts seen while playing
+    double endedAfter = -1;
+    ASSERT_TRUE(waitFor([&] {
+        if (!media->isPlaying()) {
+            endedAfter = clock.elapsed() / 1000.0;
+            return true;
+        }
+        if (shown.isEmpty() || shown.last() != media->timeLabelText())
+            shown << media->timeLabelText();
+        return false;
+    }, int(2000 * kSeconds)));
+    EXPECT_GE(endedAfter, kSeconds - 0.5);
+    EXPECT_LE(endedAfter, kSeconds + 1.0);
+    // The text ran through the seconds, and the end put the length back with the play button.
+    EXPECT_GE(shown.size(), 7) << shown.join(", ").toStdString();
+    EXPECT_EQ(media->timeLabelText(), "00:08");
+    EXPECT_FALSE(media->animationRunning());
+    EXPECT_FALSE(media->playButton()->isHidden());
+    EXPECT_TRUE(media->stopButton()->isHidden());
+    const testsupport::SoundSpans sound = testsupport::soundSpans(recording.stop());
+    EXPECT_GE(sound.audible, kSeconds - 0.5);
+    EXPECT_LT(sound.longestGap, 0.5);
 }
