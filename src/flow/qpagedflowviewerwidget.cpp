@@ -65,6 +65,17 @@ void QPagedFlowViewerWidget::appendBubble(int position)
                         item->check, item, -1);
 }
 
+// An item inserted before the page moves the page's items one place on: the
+// previous page's last item comes first, the page's last goes to the next.
+void QPagedFlowViewerWidget::shiftPageDown()
+{
+    if (m_flowView->GetItemCount() >= m_pageSize)
+        m_flowView->DeleteItem(m_pageSize - 1);
+    FlowItem* first = m_items[pageStart()].get();
+    m_flowView->AddItem(first->type.c_str(), first->text.c_str(), first->dateTime.c_str(), first->incoming,
+                        first->check, first, 0);
+}
+
 int QPagedFlowViewerWidget::AddItem(const char* text, const char* type, const char* dateTime, bool incoming,
                                     bool check, void* data, int index)
 {
@@ -93,6 +104,8 @@ int QPagedFlowViewerWidget::AddItem(const char* text, const char* type, const ch
         if (show)
             m_flowView->AddItem(added->type.c_str(), added->text.c_str(), added->dateTime.c_str(), incoming, check,
                                 added, bubblePosition);
+    } else if (insert && position < pageStart() && m_flowView->GetItemCount() > 0) {
+        shiftPageDown();
     }
     InitRef(check);
     m_check->setCheckState(GetRef());
@@ -110,11 +123,16 @@ void QPagedFlowViewerWidget::DeleteItem(int index)
     DelRef(check);
     m_check->setCheckState(GetRef());
     const bool shown = onCurrentPage(position);
+    // An item before the page moves the page's items one place back: the
+    // first of them goes to the previous page.
+    const bool before = position < pageStart() && m_flowView->GetItemCount() > 0;
     // The bubble goes before its item.
     if (shown)
         m_flowView->DeleteItem(position - pageStart());
+    else if (before)
+        m_flowView->DeleteItem(0);
     m_items.erase(m_items.begin() + position);
-    if (shown) {
+    if (shown || before) {
         const int next = pageStart() + m_flowView->GetItemCount();
         if (IsValid(next))
             appendBubble(next);

@@ -103,6 +103,7 @@ private:
     bool onCurrentPage(int position) const;
     int pageStart() const { return curPage * m_pageSize; }
     void appendBubble(int position);
+    void shiftPageDown();
 
     int curPage = 0;
     int m_pageSize = kPageSize;

@@ -238,3 +238,31 @@ TEST_F(PagedView, AccessorsOutOfRange)
     EXPECT_EQ(view.GetItemText(0), "b");
     EXPECT_EQ(view.GetItem(0)->type, "1");
 }
+
+// Items inserted or deleted before the page shown move the page's items:
+// the bubbles follow, so none is left holding an item that is gone.
+TEST_F(PagedView, ChangesBeforeThePageShownMoveItsBubbles)
+{
+    addMany(8);  // pages 0-2, 3-5, 6-7
+    view.ChangePage(1);
+    EXPECT_EQ(shown(), (Texts{"3", "4", "5"}));
+    view.AddItem("early", "", "d", true, true, nullptr, 0);
+    EXPECT_EQ(shown(), (Texts{"2", "3", "4"}));
+    expectBubblesMatchItems();
+    view.DeleteItem(4);  // item "3": its bubble goes with it
+    EXPECT_EQ(shown(), (Texts{"2", "4", "5"}));
+    expectBubblesMatchItems();
+    view.DeleteItem(0);  // "early", before the page
+    EXPECT_EQ(shown(), (Texts{"4", "5", "6"}));
+    expectBubblesMatchItems();
+    view.DeleteItem(2);  // "2", the page's items move up again
+    EXPECT_EQ(shown(), (Texts{"5", "6", "7"}));
+    expectBubblesMatchItems();
+    // The last page, losing items before it, shows fewer.
+    view.ChangePage(1);
+    view.DeleteItem(0);
+    EXPECT_EQ(view.GetItemCount(), 5);
+    EXPECT_EQ(shown(), (Texts{"6", "7"}));
+    expectBubblesMatchItems();
+}
+
