@@ -4,13 +4,18 @@
 // emulated device uploads a fixture backup, holding at 40 % until the test
 // lets it go on.
 
+#include "backupdevice.h"
+#include "backupnames.h"
 #include "cdevicebackupuselib.h"
 #include "devemu.h"
 #include "emudevice.h"
 #include "izelutil.h"
+#include "messagedialog.h"
+#include "guitest.h"
 #include "processbar.h"
 #include "windowrig.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
@@ -100,6 +105,73 @@ TEST_F(DeviceEndToEnd, UnplugMidBackup)
     EXPECT_EQ(w().m_lastDeviceState, DIS_CONNECT);
     EXPECT_EQ(rig.page(), "connecting");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.root() + kUdid + "_user")));
+}
+
+// The device's side of a backup that fails after some files have moved
+// from the snapshot into the backup.
+void failingScript(int fd)
+{
+    using devemu::BackupDevice;
+    BackupDevice d(fd);
+    std::string request;
+    if (!d.handshake() || !d.receiveRequest(&request))
+        return;
+    int code = 0;
+    d.send(BackupDevice::message("DLMessageCreateDirectory", Value::string(kUdid + "/Snapshot")));
+    d.receiveStatus(&code);
+    Value moves = Value::dictionary();
+    std::string stream;
+    for (const std::string name : {"Manifest.plist", backupnames::ADDRESS_BOOK}) {
+        stream += BackupDevice::uploadFile("HomeDomain-" + name, kUdid + "/Snapshot/" + name, "new " + name);
+        moves.set(kUdid + "/Snapshot/" + name, Value::string(kUdid + "/" + name));
+    }
+    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(30.0)));
+    d.sendRaw(stream + BackupDevice::uint32(0));
+    d.receiveStatus(&code);
+    d.send(BackupDevice::message("DLMessageMoveItems", moves));
+    d.receiveStatus(&code);
+    Value result = Value::dictionary();
+    result.set("ErrorCode", Value::integer(-4));
+    d.send(BackupDevice::message("DLMessageProcessMessage", result));
+    Value goodbye;
+    d.receive(&goodbye);
+}
+
+// A second backup of the device that fails after part of its files moved
+// into place: the kept copy of the first backup stays byte for byte as it
+// was, the user's own backup comes back, the user is told, and the list is
+// usable again.
+TEST_F(DeviceEndToEnd, FailedSecondBackupLeavesTheKeptCopyAsItWas)
+{
+    fixtures::Backup first = windowtest::smallBackup("Ann's iPhone", kUdid);
+    first.folder = "Corvane_" + kUdid;
+    std::string keptFolder;
+    ASSERT_TRUE(rig.add(first, &keptFolder));
+    ASSERT_TRUE(testsupport::writeFile(keptFolder + CDeviceBackupUseLib::keptMarker(), kUdid));
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Ann's own backup", kUdid)));
+    const QString kept = QString::fromStdString(rig.root() + "Corvane_" + kUdid);
+    const QString user = QString::fromStdString(rig.root() + kUdid);
+    const auto keptBefore = windowtest::filesOf(kept);
+    const auto userBefore = windowtest::filesOf(user);
+    ASSERT_FALSE(keptBefore.empty());
+    emu.setService(kUdid, "com.apple.mobilebackup2", failingScript);
+
+    QString text;
+    bool listShown = false;
+    guitest::ModalCloser closer([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<MessageDialog*>(dialog))
+            text = box->m_labMeg->text();
+        listShown = !w().m_comboBox->isHidden();
+    }, nullptr, 120000);
+    emu.attach(kUdid);
+    ASSERT_TRUE(testsupport::waitFor([&] { return closer.seen(); }, 120000));
+    EXPECT_EQ(text, QString("The device could not be backed up."));
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(windowtest::filesOf(kept), keptBefore);
+    EXPECT_EQ(windowtest::filesOf(user), userBefore);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.root() + kUdid + "_user")));
+    EXPECT_EQ(w().m_sourceMode, -1);
+    EXPECT_EQ(rig.page(), "connecting");
 }
 
 }  // namespace
