@@ -78,10 +78,16 @@ void QWhatsappPagedView::OnSelItemChange(const QModelIndex& index)
     m_flowViewer->ClearItems();
     if (!chat)
         return;
-    for (CMessageContext& message : chat->messages) {
-        m_flowViewer->AddItem(message.displayText.c_str(), message.type.c_str(), message.datetime.c_str(),
-                              message.flags == "Received", true, &message, -1);
-    }
+    auto message = chat->messages.begin();
+    m_flowViewer->AppendItems(int(chat->messages.size()), [&message](FlowItem& item) {
+        item.incoming = message->flags == "Received";
+        item.text = message->displayText.c_str();
+        item.dateTime = message->datetime.c_str();
+        item.type = message->type.c_str();
+        item.check = true;
+        item.data = &*message;
+        ++message;
+    });
     m_flowViewer->SetShownChat(chat);
 }
 

@@ -1,8 +1,11 @@
 // Opening a chat of 20,000 messages in the chat page (a click on its row,
 // until the page has painted), against making 20,000 plain QLabels of the
-// same texts in a scroll area and painting them, in the same run. Prints:
+// same texts in a scroll area and painting them, and opening a chat of
+// 1,000,000 messages, whose shown page is as long, in the same run. Prints:
 //   chatview_vs_labels: the chat's opening time / the labels' time (target <= 3)
 //   chatview_memory_vs_labels: memory the shown chat holds / the labels'
+//   open_chat_1m_vs_20k: opening the 1,000,000-message chat / the 20,000-message one (target <= 1.5)
+//   open_chat_1m_added_peak_mb: the peak memory that opening it adds, in MB (target <= 300)
 //   chatview_peak_rss_mb: the run's peak resident memory, in MB
 #include "pagetest.h"
 #include "qflowviewerwidget.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -28,6 +32,7 @@
 namespace {
 
 constexpr int kMessages = 20000;
+constexpr int kLongMessages = 1000000;
 constexpr int kRuns = 3;
 
 std::string messageText(int i)
@@ -38,14 +43,12 @@ std::string messageText(int i)
     return text;
 }
 
-fixtures::Backup chatBackup()
+fixtures::Chat chatOf(const std::string& jid, const std::string& name, int messages)
 {
-    fixtures::Backup backup;
-    backup.writeMedia = false;
     fixtures::Chat big;
-    big.partnerJid = "8613800138000@s.whatsapp.net";
-    big.partnerName = "Talkative";
-    for (int i = 0; i < kMessages; ++i) {
+    big.partnerJid = jid;
+    big.partnerName = name;
+    for (int i = 0; i < messages; ++i) {
         fixtures::Message m;
         m.fromMe = i % 3 == 0;
         m.unixTime = 1400000000 + i;
@@ -57,11 +60,19 @@ fixtures::Backup chatBackup()
         }
         big.messages.push_back(m);
     }
+    return big;
+}
+
+fixtures::Backup chatBackup()
+{
+    fixtures::Backup backup;
+    backup.writeMedia = false;
+    const fixtures::Chat big = chatOf("8613800138000@s.whatsapp.net", "Talkative", kMessages);
     fixtures::Chat small;
     small.partnerJid = "4915112345678@s.whatsapp.net";
     small.partnerName = "Quiet";
     small.messages = {big.messages[1], big.messages[2]};
-    backup.chats = {big, small};
+    backup.chats = {big, small, chatOf("8613700137000@s.whatsapp.net", "Endless", kLongMessages)};
     return backup;
 }
 
@@ -71,6 +82,22 @@ double residentMb()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The peak resident memory since the last resetPeak(), in MB.
+double peakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double seconds(const std::function<void()>& work)
@@ -105,6 +132,7 @@ void clickRow(QTableView* table, int row)
 struct Result {
     double best = 1e9;
     double memoryMb = 0;
+    double peakMb = 0;  // the most the open added at its peak
 };
 
 Result openChat(QWhatsappPagedView& page, int big, int small)
@@ -114,11 +142,13 @@ Result openChat(QWhatsappPagedView& page, int big, int small)
         clickRow(page.m_table, small);
         settle();
         const double before = residentMb();
+        resetPeak();
         r.best = std::min(r.best, seconds([&] {
             clickRow(page.m_table, big);
             settle();
         }));
         r.memoryMb = std::max(r.memoryMb, residentMb() - before);
+        r.peakMb = std::max(r.peakMb, peakMb() - before);
     }
     return r;
 }
@@ -170,7 +200,8 @@ int main(int argc, char** argv)
     }
     const int big = rowOf(page.m_table, "Talkative");
     const int small = rowOf(page.m_table, "Quiet");
-    if (big < 0 || small < 0) {
+    const int endless = rowOf(page.m_table, "Endless");
+    if (big < 0 || small < 0 || endless < 0) {
         std::fprintf(stderr, "the chats are not listed\n");
         return 1;
     }
@@ -182,12 +213,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the chat shows %d bubbles, not %d\n", bubbles, kMessages);
         return 1;
     }
+    const Result longChat = openChat(page, endless, small);
+    const int longBubbles = page.flowViewer()->flowView()->GetItemCount();
+    if (longBubbles != QPagedFlowViewerWidget::kPageSize || page.flowViewer()->GetItemCount() != kLongMessages) {
+        std::fprintf(stderr, "the long chat shows %d bubbles of %d messages\n", longBubbles,
+                     page.flowViewer()->GetItemCount());
+        return 1;
+    }
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("chatview_vs_labels: %.2f\n", chat.best / labels.best);
     std::printf("chatview_memory_vs_labels: %.2f\n", chat.memoryMb / std::max(labels.memoryMb, 0.1));
+    std::printf("open_chat_1m_vs_20k: %.2f\n", longChat.best / chat.best);
+    std::printf("open_chat_1m_added_peak_mb: %.0f\n", longChat.peakMb);
     std::printf("chatview_peak_rss_mb: %.0f\n", usage.ru_maxrss / 1024.0);
-    std::fprintf(stderr, "chat %.3f s, %.1f MB; labels %.3f s, %.1f MB\n", chat.best, chat.memoryMb, labels.best,
+    std::fprintf(stderr, "chat %.3f s, %.1f MB; long chat %.3f s, %.1f MB (peak %.1f MB); labels %.3f s, %.1f MB\n",
+                 chat.best, chat.memoryMb, longChat.best, longChat.memoryMb, longChat.peakMb, labels.best,
                  labels.memoryMb);
     return 0;
 }

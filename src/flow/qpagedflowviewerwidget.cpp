@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 QPagedFlowViewerWidget::QPagedFlowViewerWidget(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
@@ -112,6 +114,23 @@ int QPagedFlowViewerWidget::AddItem(const char* text, const char* type, const ch
     emit checkItemAdd(check);
     RedrawByData();
     return position;
+}
+
+void QPagedFlowViewerWidget::AppendItems(int count, const std::function<void(FlowItem&)>& fill)
+{
+    m_items.reserve(m_items.size() + size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const int position = GetItemCount();
+        m_items.push_back(std::make_unique<FlowItem>());
+        fill(*m_items.back());
+        if (onCurrentPage(position) && m_flowView->GetItemCount() < m_pageSize)
+            appendBubble(position);
+        bool check = m_items.back()->check;
+        InitRef(check);
+        emit checkItemAdd(check);
+    }
+    m_check->setCheckState(GetRef());
+    RedrawByData();
 }
 
 void QPagedFlowViewerWidget::DeleteItem(int index)

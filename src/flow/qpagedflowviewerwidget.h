@@ -8,6 +8,7 @@
 
 #include <QMetaType>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     // Returns the new item's position.
     int AddItem(const char* text, const char* type, const char* dateTime, bool incoming, bool check,
                 void* data, int index);
+    // Appends count items, each filled in turn by fill, as AddItem(..., -1)
+    // on each would, with the page's controls brought up to date once: a long
+    // chat opens for about what its shown page costs.
+    void AppendItems(int count, const std::function<void(FlowItem&)>& fill);
     // Removes the item at index, or the last one when index is no position.
     void DeleteItem(int index);
     void ClearItems();

@@ -266,3 +266,44 @@ TEST_F(PagedView, ChangesBeforeThePageShownMoveItsBubbles)
     expectBubblesMatchItems();
 }
 
+// Appending a chat's messages at once is appending them one by one.
+TEST_F(PagedView, AppendItemsIsAddItemOnEach)
+{
+    QPagedFlowViewerWidget one;
+    one.SetPageSize(3);
+    QSignalSpy added(&view, SIGNAL(checkItemAdd(bool)));
+    std::vector<FlowItem> items;
+    for (int i = 0; i < 7; ++i) {
+        const bool check = i != 2;
+        FlowItem item;
+        item.incoming = i % 2 == 0;
+        item.text = std::to_string(i);
+        item.dateTime = "date " + std::to_string(i);
+        item.type = "0";
+        item.check = check;
+        item.data = &items;
+        items.push_back(item);
+        one.AddItem(item.text.c_str(), "0", item.dateTime.c_str(), item.incoming, check, &items, -1);
+    }
+    size_t taken = 0;
+    view.AppendItems(int(items.size()), [&](FlowItem& item) { item = items[taken++]; });
+    EXPECT_EQ(view.GetItemCount(), 7);
+    EXPECT_EQ(added.count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(view.GetItemText(i), one.GetItemText(i));
+        EXPECT_EQ(view.GetItemDateTime(i), one.GetItemDateTime(i));
+        EXPECT_EQ(view.GetItemIncoming(i), one.GetItemIncoming(i));
+        EXPECT_EQ(view.GetItemCheck(i), one.GetItemCheck(i));
+        EXPECT_EQ(view.GetItemData(i), &items);
+    }
+    EXPECT_EQ(shown(), (Texts{"0", "1", "2"}));
+    expectBubblesMatchItems();
+    EXPECT_EQ(label(), "1/3");
+    EXPECT_EQ(view.GetRef(), Qt::PartiallyChecked);
+    EXPECT_EQ(checkAll()->checkState(), one.GetCheckAll());
+    view.AppendItems(0, [](FlowItem&) { ADD_FAILURE() << "nothing to fill"; });
+    EXPECT_EQ(view.GetItemCount(), 7);
+    view.ClearItems();
+    view.AppendItems(1, [&](FlowItem& item) { item = items[4]; });
+    EXPECT_EQ(shown(), (Texts{"4"}));
+}
