@@ -91,7 +91,7 @@ void ContactInfoWidget::setPhoto(tagImageDatas photo, std::string name, std::str
     if (!path.isEmpty()) {
         QDir().mkpath(contactPhotoFolder());
         if (!QFile::exists(path)) {
-            // The first photo cached under a name and number stays for the run.
+            // The first photo cached under a name and number stays for the source.
             QFile file(path);
             if (file.open(QIODevice::ReadWrite) && photo.size > 0)
                 file.write(reinterpret_cast<const char*>(photo.data), photo.size);

@@ -1,7 +1,7 @@
 #pragma once
-// The folder of this run that opened attachments are copied into: private to
-// the user (mode 0700), made on first use and removed with its contents when
-// the program ends.
+// The folder of this run that opened attachments are copied into and the
+// contact photos are cached in: private to the user (mode 0700), made on
+// first use and removed with its contents when the program ends.
 
 #include <QString>
 

@@ -137,7 +137,18 @@ protected:
                        [this](int fd) { windowtest::backupScript(fd, kUdidB, content, nullptr); });
         ASSERT_TRUE(rig.open());
     }
-    void TearDown() override { rig.close(); }
+    void TearDown() override { closeWindow(); }
+
+    // The mux goes first, as when usbmuxd stops before the program: libusbmuxd
+    // ends its event thread by cancelling it, which ThreadSanitizer cannot
+    // follow while the thread blocks inside the uninstrumented library on a
+    // live connection.
+    void closeWindow()
+    {
+        emu.stop();
+        QTest::qWait(1500);
+        rig.close();
+    }
 
     MainWindow& w() { return rig.w(); }
     QWhatsappPagedView* chats() { return w().m_whatsAppwidget; }
@@ -304,7 +315,7 @@ TEST_F(Sources, EachSourceShowsNamesAndExportsItsOwnRecordsOnly)
     expectOnly(onlyA, "A again");
 
     // The run keeps nothing in the resource folder.
-    rig.close();
+    closeWindow();
     EXPECT_EQ(QDir(QIZelUtil::getResourcePath()).entryList(QDir::AllEntries | QDir::Hidden), resources);
 }
 
