@@ -66,12 +66,8 @@ void mainWindow(Tour& tour)
     const QString home = tour.scratch("home");
     QDir(home).removeRecursively();
     const std::string root = home.toStdString() + "/Library/Application Support/MobileSync/Backup";
-    fixtures::Backup empty;
-    empty.info.deviceName = "Empty iPhone";
-    empty.info.uniqueIdentifier = "e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0";
-    empty.writeDatabases = false;
     std::string error;
-    if (!fixtures::writeSample(root, &error) || !fixtures::writeBackup(root, empty, nullptr, &error)) {
+    if (!fixtures::writeSample(root, &error)) {
         tour.fail("main window: cannot write the sample backups: " + QString::fromStdString(error));
         return;
     }
