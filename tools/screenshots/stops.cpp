@@ -172,9 +172,14 @@ void player(Tour& tour)
     spec.seconds = 30;
     spec.withAudio = false;
     spec.rgb = 0x3a7bd5;
+    spec.numbered = true;
+    const QString small = tour.scratch("small.mp4");
+    mediagen::VideoSpec smallSpec;
+    smallSpec.seconds = 30;
     std::string error;
-    if (!mediagen::writeVideoClip(clip.toStdString(), spec, &error)) {
-        tour.fail("player: cannot make the clip: " + QString::fromStdString(error));
+    if (!mediagen::writeVideoClip(clip.toStdString(), spec, &error)
+        || !mediagen::writeVideoClip(small.toStdString(), smallSpec, &error)) {
+        tour.fail("player: cannot make the clips: " + QString::fromStdString(error));
         return;
     }
     QVideoPlayerWidget* window = QVideoPlayerWidget::GetPlayer();
@@ -182,6 +187,13 @@ void player(Tour& tour)
     Tour::waitShown(window);
     Tour::wait(1500);
     tour.save("player-playing", window);
+    // A player that stalls shows one picture for ever.
+    QVideoShowWidget* surface = window->m_videoWidget->m_mediaWidget;
+    const QImage before = surface->grabFramebuffer();
+    Tour::wait(5000);
+    tour.save("player-playing-5s-later", window);
+    if (surface->grabFramebuffer() == before)
+        tour.fail("player: the picture is the same 5 s later");
 
     window->m_playBtnWidget->m_btnFullScreen->click();
     Tour::wait(1500);
@@ -199,6 +211,11 @@ void player(Tour& tour)
     if (window->isFullScreen())
         tour.fail("player: the restore button did not leave full screen");
     tour.save("player-restored", window);
+
+    // A clip smaller than the control bar still gets the bar's whole layout.
+    window->PlayVideoFile(small);
+    Tour::wait(1500);
+    tour.save("player-small-clip", window);
     window->close();
 }
 
