@@ -224,6 +224,8 @@ public:
         m_frame.reset(av_frame_alloc());
         if (!m_sws || !m_frame || m_rgb.isNull())
             return fail(error, "out of memory");
+        if (!spec.scene.empty())
+            m_backdrop = scene(spec.width, spec.height, spec.rgb, spec.scene).convertToFormat(QImage::Format_RGB888);
         m_frame->format = AV_PIX_FMT_YUV420P;
         m_frame->width = spec.width;
         m_frame->height = spec.height;
@@ -234,7 +236,10 @@ public:
 
     AVFrame* paint(int n)
     {
-        m_rgb.fill(QColor::fromRgb(m_spec.rgb));
+        if (m_backdrop.isNull())
+            m_rgb.fill(QColor::fromRgb(m_spec.rgb));
+        else
+            m_rgb = m_backdrop.copy();
         const int barW = std::max(2, m_spec.width / 10);
         const int barH = std::max(2, m_spec.height / 8);
         const int span = std::max(1, m_spec.width - barW);
@@ -256,6 +261,7 @@ public:
 
 private:
     VideoSpec m_spec;
+    QImage m_backdrop;
     QImage m_rgb;
     SwsContext* m_sws = nullptr;
     FramePtr m_frame;

@@ -17,6 +17,7 @@ struct VideoSpec {
     unsigned rgb = 0x2060c0;   // flat colour of every frame, so tests can check pixels
     bool numbered = false;     // the frame's number drawn along the bottom (frameNumber reads it)
     int keyInterval = 0;       // frames from one key frame to the next; 0: one a second
+    std::string scene;         // non-empty: frames show scene() with this caption in place of the flat colour
 };
 
 // An .mp4 clip of flat-coloured frames (with a moving bar) and an optional tone.
