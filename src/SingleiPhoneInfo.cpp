@@ -1,5 +1,6 @@
 #include "SingleiPhoneInfo.h"
 
+#include "fileutil.h"
 #include "iosconnect.h"
 #include "mobiledevice.h"
 #include "modelnames.h"
@@ -12,17 +13,6 @@
 namespace {
 
 enum { kDeviceClass, kDeviceName, kProductType, kProductVersion, kSerialNumber, kUniqueDeviceID, kPhoneNumber };
-
-// Cuts text to at most max bytes without splitting a UTF-8 character.
-std::string cutUtf8(const std::string& text, size_t max)
-{
-    if (text.size() <= max)
-        return text;
-    size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
 
 size_t utf16Units(const std::string& text)
 {
@@ -96,7 +86,7 @@ bool SingleiPhoneInfo::readRawValues(std::vector<std::pair<bool, std::string>>* 
         std::pair<bool, std::string>& slot = (*raw)[i];
         switch (value->type()) {
         case plist::Value::Type::String:
-            slot = {true, cutUtf8(value->text(), kMaxValueBytes)};
+            slot = {true, CutUtf8(value->text(), kMaxValueBytes)};
             std::printf("%s: %s %ld\n", kKeys[i], slot.second.c_str(),
                         static_cast<long>(4 * utf16Units(value->text()) + 1));
             break;

@@ -22,5 +22,5 @@ set(CHATMEND_DEVICE_SOURCES
 foreach(variant IN ITEMS "" "_fake")
   add_library(chatmend_device${variant} STATIC ${CHATMEND_DEVICE_SOURCES})
   target_include_directories(chatmend_device${variant} PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(chatmend_device${variant} PUBLIC Qt5::Core platform_plist platform_mobiledevice${variant})
+  target_link_libraries(chatmend_device${variant} PUBLIC Qt5::Core chatmend_base platform_plist platform_mobiledevice${variant})
 endforeach()

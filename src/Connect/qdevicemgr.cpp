@@ -11,6 +11,10 @@
 
 namespace {
 
+// The texts of a description are cut to this many bytes: a name of
+// megabytes would be measured and drawn whole by the list.
+constexpr size_t kMaxShownBytes = 512;
+
 // Seconds from 1970-01-01 to 2001-01-01, where property-list dates count from.
 constexpr qint64 kUnixTo2001 = 978307200;
 
@@ -87,7 +91,7 @@ bool QDeviceInfo::Parse(const char* folder) {
     m_modern = modernLayout(m_path);
     auto text = [&](const char* key) {
         const plist::Value* v = typed(info, key, T::String);
-        return v ? v->text() : std::string();
+        return v ? CutUtf8(v->text(), kMaxShownBytes) : std::string();
     };
     m_buildVersion = text("Build Version");
     m_deviceName = text("Device Name");

@@ -376,3 +376,22 @@ TEST(Catalogue, FolderNameThatIsNotUtf8) {
     ASSERT_TRUE(backupdb::open(mgr.GetDevice(0)->GetPath() + backupnames::WHATSAPP_CHATS, &db));
     sqlite3_close(db);
 }
+
+// A backup's texts are cut for showing, at a character's start: a name of
+// megabytes made the list measure and draw it whole.
+TEST(Catalogue, HugeTextsAreCut) {
+    testsupport::TempDir dir;
+    const std::string root = dir.file("Backup");
+    const std::string huge = std::string(511, 'n') + "\xC3\xA9" + std::string(8 << 20, 'x');
+    Backup b = described("huge");
+    b.info.deviceName = huge;
+    b.info.phoneNumber = std::string(5000, '7');
+    std::string error;
+    ASSERT_TRUE(fixtures::writeBackup(root, b, nullptr, &error)) << error;
+    QDeviceMgr mgr;
+    mgr.Search(root.c_str());
+    ASSERT_EQ(mgr.GetDeviceCount(), 1);
+    EXPECT_EQ(mgr.GetDevice(0)->GetName(), std::string(511, 'n'));
+    EXPECT_EQ(mgr.GetDevice(0)->GetPhone(), std::string(512, '7'));
+    EXPECT_EQ(mgr.GetDevice(0)->GetProductType(), "iPhone5,2");
+}

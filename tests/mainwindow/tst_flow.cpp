@@ -412,6 +412,23 @@ std::unique_ptr<guitest::ModalCloser> watchForFailure(MainWindow& w, BackupFailu
 
 const char kNotBackedUp[] = "The device could not be backed up.";
 
+// A backup whose device name is thousands of characters long: the list
+// shows it cut, measures the cut text only, and opens.
+TEST_F(Flow, HugeDeviceNameIsCutAndTheListOpens)
+{
+    fixtures::Backup huge = windowtest::smallBackup(std::string(5000, 'W'), kUdidA);
+    ASSERT_TRUE(rig.add(huge));
+    ASSERT_TRUE(rig.open());
+    ElidingComboBox* list = w().m_comboBox;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_LE(list->itemText(1).size(), 600);
+    EXPECT_TRUE(list->itemText(1).startsWith(QString(100, 'W')));
+    EXPECT_LT(list->popupWidth(), 8000);
+    list->showPopup();
+    EXPECT_TRUE(testsupport::waitFor([&] { return list->view()->isVisible(); }));
+    list->hidePopup();
+}
+
 // A failed backup says so and gives the backup list back.
 TEST_F(Flow, FailedBackupSaysSoAndGivesTheListBack)
 {

@@ -266,6 +266,16 @@ void OverReadFiles(const char* folder, std::vector<std::string>& results, const 
 }
 
 std::string trim(const char* text) { return trimmed(text); }
+
+std::string CutUtf8(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
 std::wstring wcstrim(const wchar_t* text) { return trimmed(text); }
 
 bool CompareNoCase(std::string a, std::string b)

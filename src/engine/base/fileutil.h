@@ -21,6 +21,11 @@ void OverReadFiles(const char* folder, std::vector<std::string>& results, const 
 std::string trim(const char* text);
 std::wstring wcstrim(const wchar_t* text);
 
+// UTF-8 text cut to at most maxBytes bytes without splitting a character.
+// Texts from a backup or a device are kept so for showing: a device name of
+// megabytes would otherwise be measured and drawn whole.
+std::string CutUtf8(const std::string& text, size_t maxBytes);
+
 // Equal with case ignored (full Unicode upper-casing).
 bool CompareNoCase(std::string a, std::string b);
 bool CompareNoCaseW(std::wstring a, std::wstring b);
