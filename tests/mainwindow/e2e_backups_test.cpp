@@ -4,6 +4,7 @@
 // unknown model). The user's road from the list to an export of each kind
 // and back to the start.
 
+#include "backupnames.h"
 #include "guitest.h"
 #include "mediawidget.h"
 #include "messagedialog.h"
@@ -24,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,41 @@ TEST_F(EndToEnd, FromTheListThroughEveryPageToEachExportAndBack)
     EXPECT_EQ(rig.page(), "connecting");
     EXPECT_EQ(w().m_sourceMode, -1);
     EXPECT_TRUE(w().m_btnExport->isHidden());
+    rig.close();
+}
+
+// FIFOs where a backup's files should be: opening one waits for a writer
+// for good. A FIFO as Manifest.plist leaves its backup out of the list; one
+// as a database reads as a missing database. The list fills, every pick
+// ends, and the window closes.
+TEST(HostileFiles, FifosInPlaceOfFilesNeitherHangTheListNorThePagesNorTheEnd)
+{
+    WindowRig rig;
+    const std::pair<const char*, const char*> fifos[] = {
+        {"Chats Fifo", backupnames::WHATSAPP_CHATS},
+        {"Contacts Fifo", backupnames::ADDRESS_BOOK},
+        {"Images Fifo", backupnames::ADDRESS_BOOK_IMAGES},
+        {"Manifest Fifo", "Manifest.plist"},
+    };
+    int udid = 0;
+    for (const auto& f : fifos) {
+        std::string folder;
+        ASSERT_TRUE(rig.add(windowtest::smallBackup(f.first, std::string(40, char('a' + udid++))), &folder));
+        const std::string path = folder + f.second;
+        ASSERT_EQ(::unlink(path.c_str()), 0) << path;
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    ASSERT_TRUE(rig.add(windowtest::smallBackup("Anna's iPhone", kGood)));
+    ASSERT_TRUE(rig.open());
+    ASSERT_EQ(rig.w().m_comboBox->count(), 5);
+    EXPECT_EQ(rig.entryOf("Manifest Fifo"), -1);
+    for (const char* name : {"Chats Fifo", "Contacts Fifo", "Images Fifo", "Anna's iPhone"}) {
+        SCOPED_TRACE(name);
+        guitest::ModalCloser closer;  // the no-data message, if any
+        rig.pick(rig.entryOf(name));
+        ASSERT_TRUE(rig.waitForResults());
+    }
+    EXPECT_EQ(rig.page(), "chats");
     rig.close();
 }
 
