@@ -2,7 +2,9 @@
 // bytes, the indexed duplicate test, and the batched growth reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -152,6 +154,97 @@ TEST_F(ChatMerge, IndexedDuplicateTestKeepsWhatTheWalkKeeps)
             merged.emplace_back(m.datetime, m.text);
         const auto expected = referenceMerge(carved);
         EXPECT_GT(expected.size(), 10u);
+        EXPECT_EQ(merged, expected);
+    }
+}
+
+// Carved messages of one shape: how their dates and texts are drawn. A
+// quarter of the texts are cut from or grown out of an earlier text, so
+// that both directions of the text test are met.
+struct MergeShape {
+    const char* what;
+    int count;
+    std::function<std::wstring(std::mt19937&, int)> date;
+    std::function<std::string(std::mt19937&)> text;
+};
+
+std::string lettersOf(std::mt19937& random, const char* alphabet, int from, int to)
+{
+    const int length = from + int(random() % unsigned(to - from + 1));
+    std::string text;
+    for (int k = 0; k < length; ++k)
+        text += alphabet[random() % std::strlen(alphabet)];
+    return text;
+}
+
+std::string wordsOf(std::mt19937& random, int from, int to)
+{
+    static const char* const words[] = {"ok", "see", "you", "at", "eight", "later", "call", "me", "yes", "no"};
+    const int target = from + int(random() % unsigned(to - from + 1));
+    std::string text = words[random() % 10];
+    while (int(text.size()) < target)
+        text += std::string(" ") + words[random() % 10];
+    return text;
+}
+
+std::wstring secondOf(int second)
+{
+    wchar_t date[32];
+    std::swprintf(date, 32, L"2014-02-01 %02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+    return date;
+}
+
+TEST_F(ChatMerge, DuplicateTestKeepsWhatTheStraightDefinitionKeepsForEveryShape)
+{
+    const auto oneDate = [](std::mt19937&, int) { return std::wstring(L"2014-02-01 10:00:00"); };
+    const std::vector<MergeShape> shapes = {
+        {"each its own second, words", 3000, [](std::mt19937& r, int i) { return secondOf(i + int(r() % 3)); },
+         [](std::mt19937& r) { return wordsOf(r, 2, 60); }},
+        {"one date, the carver's form", 1500, oneDate,
+         [](std::mt19937& r) { return "carved message " + std::to_string(r() % 5000) + ", as the carver cut it"; }},
+        {"one date, lengths from 1 to 300", 1200, oneDate, [](std::mt19937& r) { return lettersOf(r, "abc", 1, 300); }},
+        {"one date, every short piece shared", 1200, oneDate,
+         [](std::mt19937& r) { return lettersOf(r, "ab", 20, 90); }},
+        {"a few dates, some undated", 1500,
+         [](std::mt19937& r, int) { return r() % 5 == 0 ? std::wstring() : secondOf(int(r() % 4)); },
+         [](std::mt19937& r) { return lettersOf(r, "abcd", 1, 40); }},
+        {"dates of other lengths among them", 1500,
+         [](std::mt19937& r, int) {
+             const unsigned k = r() % 40;
+             return k == 0 ? std::wstring(L"2014-02-01") : k == 1 ? std::wstring(L"14-02-01 10:00:00")
+                                                                  : secondOf(int(r() % 3));
+         },
+         [](std::mt19937& r) { return lettersOf(r, "abc", 1, 30); }},
+    };
+    std::mt19937 random(77);
+    for (const MergeShape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<std::string> texts;
+        std::vector<std::wstring> dates;
+        for (int i = 0; i < shape.count; ++i) {
+            std::string body = shape.text(random);
+            if (!texts.empty() && random() % 4 == 0) {
+                const std::string& earlier = texts[random() % texts.size()];
+                const size_t from = random() % earlier.size();
+                const size_t cut = body.size() / 2;
+                body = random() % 2 ? earlier.substr(from, 1 + random() % (earlier.size() - from))
+                                    : body.substr(0, cut) + earlier + body.substr(cut);
+            }
+            texts.push_back(body);
+            dates.push_back(shape.date(random, i));
+        }
+        std::vector<FakeMessage> carved;
+        for (int i = 0; i < shape.count; ++i)
+            carved.push_back({nullptr, dates[i].c_str(), texts[i].c_str(), kWideB});
+        carver.load({}, carved);
+        ASSERT_TRUE(runToEnd(recoverer, dir.file("missing.sqlite"), callback));
+        ASSERT_EQ(recoverer.GetItemCount(), 1u);
+        std::vector<std::pair<std::string, std::string>> merged;
+        for (const CMessageContext& m : AsWhatsapp(recoverer.GetItem(0))->messages)
+            merged.emplace_back(m.datetime, m.text);
+        const auto expected = referenceMerge(carved);
+        EXPECT_LT(expected.size(), size_t(shape.count));   // some were duplicates
+        EXPECT_GT(expected.size(), 100u);
         EXPECT_EQ(merged, expected);
     }
 }
