@@ -82,7 +82,7 @@ int64_t placeMatch(const ByteView& b, const Match& m, const MessageChecks& check
     if (*fit == kBestFit)
         return m.dataAt;
     int64_t best = m.dataAt;
-    for (int64_t at : headerPlacements(b, m.tail)) {
+    for (int64_t at : headerPlacements(b, m.tail, fieldsEnd(m.fields))) {
         const int f = fitAt(b, at, m.fields, checks);
         if (f > *fit) {
             *fit = f;

@@ -101,8 +101,9 @@ struct HeaderTail {
 };
 // Where the field's data may begin, read from the column types before it:
 // first the start that the header's own size byte confirms (when it
-// survives), then every other start, nearest first.
-std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail);
+// survives, and the cell's payload size before it reaches fieldsEnd bytes
+// past that start), then every other start, nearest first.
+std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail, int64_t fieldsEnd);
 
 // The bytes a phone number is written with: the space, the punctuation
 // 0x21-0x2F (plus, parentheses, dash, full stop, slash) and the digits.

@@ -114,7 +114,31 @@ int64_t serialTypeBytes(uint8_t t)
     return t < 12 ? fixed[t] : (t - 12) / 2;
 }
 
-std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail)
+namespace {
+
+// The end of the record whose header starts at h, from the cell's payload
+// size; the size and the row id are the varints just before the header
+// (the last byte of each below 0x80). -1 when there are none to read.
+int64_t recordEnd(const ByteView& b, int64_t h)
+{
+    int64_t i = h - 1;
+    if (i < 1 || b.at(i) >= 0x80)
+        return -1;
+    for (--i; i > 0 && b.at(i) >= 0x80; --i) {}   // the row id's first bytes
+    if (b.at(i) >= 0x80)
+        return -1;
+    int64_t first = i;
+    while (first > 0 && i - first < 8 && b.at(first - 1) >= 0x80)
+        --first;
+    int64_t size = 0;
+    for (int64_t k = first; k <= i; ++k)
+        size = (size << 7) | (b.at(k) & 0x7F);
+    return h + size;
+}
+
+}  // namespace
+
+std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail, int64_t fieldsEnd)
 {
     std::vector<int64_t> out;
     int64_t before = 0;   // data bytes of the columns from the candidate start to the field
@@ -131,7 +155,9 @@ std::vector<int64_t> headerPlacements(const ByteView& b, const HeaderTail& tail)
     // so every start the column types allow is a candidate.
     for (int64_t h = tail.from - 1; h >= 0 && h >= tail.from - kMaxLeadingColumns; --h) {
         const int64_t at = tail.headerEnd + before;
-        if (intact < 0 && b.at(h) == tail.headerEnd - h)
+        // A header size byte that a stray byte imitates names a record
+        // whose cell cannot hold the fields there.
+        if (intact < 0 && b.at(h) == tail.headerEnd - h && at + fieldsEnd <= recordEnd(b, h))
             intact = at;
         else if (at != last)
             out.push_back(at);

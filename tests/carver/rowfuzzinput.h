@@ -105,7 +105,14 @@ inline std::vector<Row> buildRows(Reader& in, std::vector<uint8_t>& out)
         const int64_t time = kFirstTime - 86400 + int64_t(in.u32() % uint32_t(kLatestTime - kFirstTime + 2 * 86400));
         const std::string stanza = std::to_string(time) + "-" + std::to_string(in.byte() % 200);
         row.text = in.letters(carriedLength(1 + in.byte() % (row.sent ? 200 : 120), row.sent));
-        row.jid = group ? in.digits(12) + "-" + in.digits(10) + "@g.us" : in.digits(13) + "@s.whatsapp.net";
+        // One read per statement: the operands of + may be evaluated in any
+        // order, and an input must read the same under every compiler.
+        if (group) {
+            const std::string creator = in.digits(12);
+            row.jid = creator + "-" + in.digits(10) + "@g.us";
+        } else {
+            row.jid = in.digits(13) + "@s.whatsapp.net";
+        }
         row.jid[0] = char('1' + (row.jid[0] - '0') % 9);
         if (badAddress)
             row.jid[5] = 'x';
