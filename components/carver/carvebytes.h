@@ -211,7 +211,8 @@ private:
 // while it is mapped reads as zeros past its new end (mappedfile.cpp).
 class FileBytes {
 public:
-    static FileBytes load(const std::string& path);
+    // mayMap false reads the file into memory as for a file that cannot be mapped.
+    static FileBytes load(const std::string& path, bool mayMap = true);
     FileBytes() = default;
     FileBytes(FileBytes&& other) noexcept;
     FileBytes& operator=(FileBytes&&) = delete;

@@ -193,7 +193,7 @@ void FileBytes::release(int64_t from, int64_t to) const
         ::madvise(const_cast<uint8_t*>(m_map) + start, size_t(end - start), MADV_DONTNEED);
 }
 
-FileBytes FileBytes::load(const std::string& path)
+FileBytes FileBytes::load(const std::string& path, bool mayMap)
 {
     FileBytes file;
     const int fd = OpenRegularFile(path.c_str());
@@ -202,7 +202,7 @@ FileBytes FileBytes::load(const std::string& path)
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         const int64_t size = int64_t(st.st_size);
-        file.m_map = mapGuarded(fd, size);
+        file.m_map = mayMap ? mapGuarded(fd, size) : nullptr;
         if (!file.m_map)
             file.m_data = readWhole(fd, size);
         if (file.m_map || file.m_data) {

@@ -8,6 +8,7 @@
 #include "mb2link.h"
 #include "mb2loop.h"
 #include "mobiledevice_fake.h"
+#include "tempfolder.h"
 
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -46,9 +47,7 @@ const char* const kParts[] = {"Snapshot", "aa", "0f", "f1", "f2", "Status.plist"
 std::string workFolder()
 {
     static const std::string folder = [] {
-        char tmpl[] = "/tmp/chatmend-fuzz-mb2-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        const std::string f = made ? made : "/tmp";
+        const std::string f = fuzzfolder::get("chatmend-fuzz-mb2");
         std::ofstream(f + "/canary") << kCanaryText;
         return f;
     }();

@@ -1,7 +1,11 @@
 // Arbitrary bytes as every database file of a backup, carved for each version
 // class. Every input runs each class's scans over the bytes (into arrays as
 // large as the input can fill, and into arrays of a few records, which must
-// keep the first records of the large ones); inputs of up to 8 bytes also go
+// keep the first records of the large ones), the contact scans with the
+// checks the program runs on address books, and the bytes as a file read as
+// the databases are read (mapped, read into memory, and at both ends of a
+// file of more than 4 MiB), whose records must be those of the bytes in
+// memory; inputs of up to 8 bytes also go
 // through searchDeleteData with the bytes written as all seven files, for one
 // class chosen by the size (slow under ASan: it allocates every array at its
 // full capacity). The records are read through and released.
@@ -17,6 +21,7 @@
 #include "backupnames.h"
 #include "carverinternal.h"
 #include "rowfuzzinput.h"
+#include "tempfolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,15 +34,7 @@
 
 namespace {
 
-const std::string& folder()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_carver.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return path;
-}
+const std::string& folder() { return fuzzfolder::get("fuzz_carver"); }
 
 void writeAll(const uint8_t* data, size_t size)
 {
@@ -108,7 +105,7 @@ carver::RecordArray<T> arrayFor(T*& items, int& count, int capacity)
 }
 
 // The scans searchDeleteData runs for a class, over the bytes in memory.
-void scanAll(int cls, const uint8_t* data, size_t size)
+void scanAll(int cls, const uint8_t* data, size_t size, bool checkedContacts)
 {
     using namespace carver;
     const ByteView b(data, int64_t(size));
@@ -119,6 +116,15 @@ void scanAll(int cls, const uint8_t* data, size_t size)
     scanWhatsApp(b, whatsApp);
     auto contacts = arrayFor(r.contacts, r.nc, room);
     scanContacts(cls, b, contacts);
+    // The scans the program runs on address books: names and numbers
+    // checked, numbers placed by their row header.
+    if (checkedContacts) {
+        Results checked;
+        auto array = arrayFor(checked.contacts, checked.nc, room);
+        scanContacts(cls, b, array, true);
+        checked.readAll();
+        checked.release();
+    }
     auto sms = arrayFor(r.sms, r.ns, room);
     scanSms(cls, b, sms);
     auto calls = arrayFor(r.calls, r.nh, room);
@@ -176,6 +182,50 @@ void checkFullArrays(const uint8_t* data, size_t size, const carver::MessageChec
         std::abort();
 }
 
+// The bytes as a file, read as searchDeleteData reads a database: mapped,
+// and into memory as a file that cannot be mapped; and, for some inputs,
+// at the start and at the end of a sparse file of more than 4 MiB, which
+// the scans release behind them in blocks. The records must be those of
+// the same bytes in memory.
+void carveFiles(const uint8_t* data, size_t size)
+{
+    carver::MessageChecks checks;
+    checks.latestTime = rowfuzz::kLatestTime;
+    const std::string path = folder() + "/file";
+    std::vector<uint8_t> bytes(data, data + size);
+    const bool large = size && size <= 4096 && data[0] % 16 == 0;
+    if (large) {
+        bytes.resize(size_t(carver::Sweep::kBlock) + 4096 + size, 0);
+        std::copy(data, data + size, bytes.end() - int64_t(size));
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    std::fwrite(data, 1, size, f);
+    if (large) {
+        std::fseek(f, long(bytes.size() - size), SEEK_SET);
+        std::fwrite(data, 1, size, f);
+    }
+    std::fclose(f);
+    const carver::ByteView inMemory(bytes.data(), int64_t(bytes.size()));
+    const int room = int(size) * 6 + 1;
+    const std::vector<Message> want = whatsAppRecords(inMemory, room, &checks);
+    for (bool mayMap : {true, false}) {
+        if (large && !mayMap)
+            continue;
+        const carver::FileBytes file = carver::FileBytes::load(path, mayMap);
+        if (whatsAppRecords(file.view(), room, &checks) != want)
+            std::abort();
+        if (!mayMap)
+            continue;
+        Results r;
+        auto contacts = arrayFor(r.contacts, r.nc, room);
+        carver::scanContacts(5 + int(size % 3), file.view(), contacts, true);
+        r.readAll();
+        r.release();
+    }
+}
+
 void carveRows(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes;
@@ -184,7 +234,7 @@ void carveRows(const uint8_t* data, size_t size)
         std::abort();
     }
     for (int cls : {5, 6, 7, 0})
-        scanAll(cls, bytes.data(), bytes.size());
+        scanAll(cls, bytes.data(), bytes.size(), false);
 }
 
 }  // namespace
@@ -197,12 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         carveRows(data + 4, size - 4);
         return 0;
     }
+    // The checked contact scans for one class an input, chosen by its size.
     for (int cls : {5, 6, 7, 0})
-        scanAll(cls, data, size);
+        scanAll(cls, data, size, cls == 5 + int(size % 3));
     carver::MessageChecks checks;
     checks.latestTime = rowfuzz::kLatestTime;
     checkFullArrays(data, size, nullptr);
     checkFullArrays(data, size, &checks);
+    carveFiles(data, size);
     if (size <= 8) {
         static const char* const versions[] = {"5.1.1", "6.1", "8.4", "10.2"};
         writeAll(data, size);

@@ -1,7 +1,7 @@
 // Seeds of fuzz_carver, made with the project's own fixture builder: whole
-// pages of natural chat databases (1, 4 and 64 KiB pages, block and
-// scattered deletes), the first 64 KiB of a database, pages of address books
-// of iOS 5 and 7, and row lists for the structure-aware mode.
+// pages of natural chat databases (1 and 4 KiB pages, block and scattered
+// deletes), the first 4 KiB of a database, 4 KiB of address books of iOS 5
+// and 7 at a time, and row lists for the structure-aware mode.
 //   make_carver_seeds <seed folder>
 
 #include "backupfixture.h"
@@ -43,7 +43,9 @@ bool writePages(const std::string& folder, const std::string& stem, const Bytes&
 bool naturalSeeds(const std::string& folder, const std::string& scratch)
 {
     bool ok = true;
-    for (int pageSize : {1024, 4096, 65536}) {
+    // Pages of 4 KiB at most: a fuzz input that large costs a second and more
+    // under the sanitizers, and small inputs reach every path.
+    for (int pageSize : {1024, 4096}) {
         for (fixtures::Deletes d : {fixtures::Deletes::Scattered, fixtures::Deletes::Block}) {
             fixtures::NaturalChatOptions o;
             o.pageSize = pageSize;
@@ -59,10 +61,10 @@ bool naturalSeeds(const std::string& folder, const std::string& scratch)
             const Bytes file = carvertest::readBytes(path);
             const std::string stem = "chat" + std::to_string(pageSize / 1024) + "k_"
                 + (d == fixtures::Deletes::Block ? "block" : "scattered");
-            ok = ok && writePages(folder, stem, file, size_t(pageSize), pageSize == 65536 ? 3 : 12);
+            ok = ok && writePages(folder, stem, file, size_t(pageSize), 12);
             if (pageSize == 1024 && d == fixtures::Deletes::Scattered)
-                ok = ok && writeSeed(folder, "chat1k_first64k",
-                                     Bytes(file.begin(), file.begin() + long(std::min(file.size(), size_t(65536)))));
+                ok = ok && writeSeed(folder, "chat1k_first4k",
+                                     Bytes(file.begin(), file.begin() + long(std::min(file.size(), size_t(4096)))));
         }
     }
     return ok;
@@ -89,7 +91,7 @@ bool addressBookSeeds(const std::string& folder, const std::string& scratch)
             return false;
         }
         const Bytes book = carvertest::readBytes(backupFolder + "/" + backupnames::ADDRESS_BOOK);
-        ok = ok && writePages(folder, std::string("contacts") + version[0], book, 65536, 3);
+        ok = ok && writePages(folder, std::string("contacts") + version[0], book, 4096, 6);
     }
     return ok;
 }
