@@ -10,25 +10,9 @@
 
 using testsupport::TempDir;
 using testsupport::readFile;
+using testsupport::writerOf;
 
 namespace {
-
-// What a file holds tells its writer apart.
-std::string writerOf(const std::string& path)
-{
-    if (!QFileInfo::exists(QString::fromStdString(path)))
-        return "none";
-    const std::string bytes = readFile(path);
-    if (bytes.rfind("\r\n\r\n", 0) == 0)
-        return "txt";
-    if (bytes.rfind("<Contacts", 0) == 0)
-        return "xml";
-    if (bytes.rfind("BEGIN:VCARD", 0) == 0)
-        return "vcf";
-    if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0)
-        return "xls";
-    return "unknown";
-}
 
 std::vector<std::string> listing(const std::string& dir)
 {

@@ -51,28 +51,6 @@ std::unique_ptr<guitest::ModalCloser> answerReplace(bool replace, QStringList* a
     });
 }
 
-// Answers the save dialog with path under the filter that names its suffix;
-// then runs accepted, before the dialog is accepted.
-guitest::ModalCloser saveAs(const QString& path, bool* saw, std::function<void()> accepted = nullptr)
-{
-    return guitest::ModalCloser(nullptr, [path, saw, accepted](QDialog* d) {
-        auto* dialog = qobject_cast<QFileDialog*>(d);
-        *saw = dialog != nullptr;
-        if (!dialog) {
-            d->reject();
-            return;
-        }
-        const QString suffix = QFileInfo(path).suffix();
-        for (const QString& filter : dialog->nameFilters())
-            if (filter.contains("*." + suffix))
-                dialog->selectNameFilter(filter);
-        dialog->selectFile(path);
-        if (accepted)
-            accepted();
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
-    });
-}
-
 int redRows(QTableView* table)
 {
     int red = 0;
@@ -128,7 +106,7 @@ protected:
         bool saw = false;
         QStringList questions;
         std::unique_ptr<guitest::ModalCloser> next;
-        guitest::ModalCloser closer = saveAs(file, &saw, [&] { next = answerReplace(replace, &questions); });
+        guitest::ModalCloser closer = guitest::answerSaveDialog(file, &saw, [&] { next = answerReplace(replace, &questions); });
         QTest::mouseClick(w().m_btnExport, Qt::LeftButton);
         if (asked)
             *asked = questions;

@@ -97,16 +97,7 @@ ExportRun exportTo(QBasePagedView& page, const QString& path, const QString& fil
 // The writer that wrote a file, told by its first bytes.
 QString formatOf(const QString& path)
 {
-    const std::string bytes = testsupport::readFile(path.toStdString());
-    if (bytes.rfind("\r\n\r\n", 0) == 0)
-        return "txt";
-    if (bytes.rfind("<Contacts", 0) == 0)
-        return "xml";
-    if (bytes.rfind("BEGIN:VCARD", 0) == 0)
-        return "vcf";
-    if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0)
-        return "xls";
-    return QString::fromStdString(bytes);
+    return QString::fromStdString(testsupport::writerOf(path.toStdString()));
 }
 
 QStringList xlsTexts(const QString& path)

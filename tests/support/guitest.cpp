@@ -173,9 +173,9 @@ void clickRow(QTableView* table, int row)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
 }
 
-ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog)
+ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog, std::function<void()> accepted)
 {
-    return ModalCloser(nullptr, [path, sawFileDialog](QDialog* d) {
+    return ModalCloser(nullptr, [path, sawFileDialog, accepted](QDialog* d) {
         auto* dialog = qobject_cast<QFileDialog*>(d);
         *sawFileDialog = dialog != nullptr;
         if (!dialog) {
@@ -187,6 +187,8 @@ ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog)
             if (filter.contains("*." + suffix))
                 dialog->selectNameFilter(filter);
         dialog->selectFile(path);
+        if (accepted)
+            accepted();
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
     });
 }

@@ -47,8 +47,9 @@ void pressEscape(QDialog* dialog);
 
 // Answers the next save dialog with path, under the filter that names its
 // suffix, as the Save button does; *sawFileDialog tells whether the dialog
-// was a file dialog (any other is rejected).
-ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog);
+// was a file dialog (any other is rejected); accepted, if given, runs just
+// before the dialog is accepted.
+ModalCloser answerSaveDialog(const QString& path, bool* sawFileDialog, std::function<void()> accepted = nullptr);
 
 // Records every URL opened through QDesktopServices::openUrl (http, https,
 // file and mailto) instead of opening it, while the recorder lives.

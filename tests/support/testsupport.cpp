@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -123,6 +124,23 @@ std::string readFile(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string writerOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return "none";
+    const std::string bytes = readFile(path);
+    if (bytes.rfind("\r\n\r\n", 0) == 0)
+        return "txt";
+    if (bytes.rfind("<Contacts", 0) == 0)
+        return "xml";
+    if (bytes.rfind("BEGIN:VCARD", 0) == 0)
+        return "vcf";
+    if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0)
+        return "xls";
+    return bytes;
 }
 
 bool writeFile(const std::string& path, const std::string& bytes)

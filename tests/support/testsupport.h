@@ -63,6 +63,11 @@ inline const char* debianPython() { return "/usr/bin/python3"; }
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 
+// The export writer that wrote path, told by its first bytes: "txt", "xml",
+// "vcf" or "xls"; "none" when there is no such file, and any other file's
+// bytes as they are.
+std::string writerOf(const std::string& path);
+
 }  // namespace testsupport
 
 // Readable texts in failure messages.
