@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,135 @@ TEST(EndToEnd, UnpluggedMidUploadFailsAndPutsFoldersBack)
     struct stat st;
     EXPECT_NE(::lstat((root + "Corvane_" + kUdid).c_str(), &st), 0) << "what the failed first backup wrote is gone";
     EXPECT_NE(::lstat((root + kUdid + "_user").c_str(), &st), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of folder's regular files whose inode is not the one of the
+// same name under other (no such file there counts as not shared).
+std::vector<std::string> filesNotSharedWith(const std::string& folder, const std::string& other)
+{
+    std::vector<std::string> names;
+    for (const auto& file : filesUnder(folder)) {
+        struct stat a, b;
+        if (::lstat((folder + "/" + file.first).c_str(), &a) != 0 ||
+            ::lstat((other + "/" + file.first).c_str(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+            names.push_back(file.first);
+    }
+    return names;
+}
+
+// Each file's size and hash, which a failed comparison prints in place of its bytes.
+std::map<std::string, std::string> digests(const std::map<std::string, std::string>& files)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& file : files)
+        out[file.first] = std::to_string(file.second.size()) + ":" + std::to_string(std::hash<std::string>{}(file.second));
+    return out;
+}
+
+// A later backup over the kept one, in each way a device changes a file: an
+// upload straight over names[0] (and the snapshot's Status.plist), a copy of names[1] onto names[2], a new
+// file moved over names[3], and names[4] removed. The client rewrites
+// Info.plist. Before the first change, *unshared gets the working copy's
+// files that are not links to the kept copy's. Ends with errorCode.
+void changingScript(int fd, const std::vector<std::string>& names, const std::string& root, int errorCode,
+                    std::vector<std::string>* unshared)
+{
+    BackupDevice d(fd);
+    std::string request;
+    if (!d.handshake() || !d.receiveRequest(&request) || request != "Backup")
+        return;
+    *unshared = filesNotSharedWith(root + kUdid, root + "Corvane_" + kUdid);
+    const std::string U = kUdid + "/";
+    Value status = Value::dictionary();
+    status.set("SnapshotState", Value::string("finished"));
+    std::string statusBytes;
+    plist::write(status, plist::Format::Xml, &statusBytes);
+    const std::string statusFile = BackupDevice::uploadFile("HomeDomain-s", U + "Status.plist", statusBytes);
+    int code = 0;
+    d.send(BackupDevice::message("DLMessageUploadFiles", Value::array(), Value::real(50.0)));
+    d.sendRaw(BackupDevice::uploadFile("HomeDomain-a", U + names[0], "uploaded over") + statusFile +
+              BackupDevice::uploadFile("HomeDomain-b", U + "Snapshot/moved", "moved over") + BackupDevice::uint32(0));
+    d.receiveStatus(&code);
+    d.send(BackupDevice::message("DLMessageCopyItem", Value::string(U + names[1]), Value::string(U + names[2])));
+    d.receiveStatus(&code);
+    Value moves = Value::dictionary();
+    moves.set(U + "Snapshot/moved", Value::string(U + names[3]));
+    d.send(BackupDevice::message("DLMessageMoveItems", moves));
+    d.receiveStatus(&code);
+    d.send(BackupDevice::message("DLMessageRemoveItems", BackupDevice::strings({U + names[4]})));
+    d.receiveStatus(&code);
+    Value result = Value::dictionary();
+    result.set("ErrorCode", Value::integer(errorCode));
+    Value goodbye;
+    d.send(BackupDevice::message("DLMessageProcessMessage", result));
+    d.receive(&goodbye);
+}
+
+// The working copy a backup runs on shares the kept copy's files (no byte is
+// copied); whatever the backup changes there is a new file, so a failed
+// backup leaves the kept copy byte for byte as it was, and a completed one
+// leaves the new contents in the kept copy.
+TEST(EndToEnd, LaterBackupsChangeOnlyTheirLinkedWorkingCopy)
+{
+    testsupport::TempDir home, staging;
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string root = home.path() + "/Library/Application Support/MobileSync/Backup/";
+    const std::string kept = root + "Corvane_" + kUdid;
+    ASSERT_TRUE(fixtures::writeBackup(staging.path(), deviceContent("Ann's iPhone")));
+    auto content = filesUnder(staging.path() + "/" + kUdid);
+    const std::vector<std::string> names = {"0a/uploaded", "1b/source", "2c/copied", "3d/moved", "4e/removed"};
+    for (const std::string& name : names)
+        content[name] = "first backup's " + name;
+
+    devemu::Emulator emu;
+    ASSERT_TRUE(emu.start());
+    emu.exportAddress();
+    emu.addDevice(kUdid);
+    emu.setValue(kUdid, "DeviceName", Value::string("Ann's iPhone"));
+    emu.setService(kUdid, "com.apple.mobilebackup2", [&content](int fd) { backupScript(fd, content); });
+    emu.attach(kUdid);
+    const auto runBackup = [&] {
+        CDeviceBackupUseLib backup;
+        EXPECT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !backup.IsBackuping(); }, 120000));
+        return backup.IsCompleted();
+    };
+    ASSERT_TRUE(runBackup());
+    const auto keptBefore = filesUnder(kept);
+
+    struct Case {
+        const char* name;
+        int errorCode;
+    };
+    for (const Case c : {Case{"failed", 105}, Case{"completed", 0}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> unshared{"<the device never asked>"};
+        emu.setService(kUdid, "com.apple.mobilebackup2", [&, c](int fd) {
+            changingScript(fd, names, root, c.errorCode, &unshared);
+        });
+        EXPECT_EQ(runBackup(), c.errorCode == 0);
+        EXPECT_EQ(unshared, (std::vector<std::string>{CDeviceBackupUseLib::keptMarker(), "Info.plist"}))
+            << "only the driver's and the client's own files are new";
+        auto expected = keptBefore;
+        if (c.errorCode == 0) {
+            expected[names[0]] = "uploaded over";
+            expected[names[2]] = keptBefore.at(names[1]);
+            expected[names[3]] = "moved over";
+            expected.erase(names[4]);
+        }
+        auto keptNow = filesUnder(kept);
+        if (c.errorCode == 0) {
+            EXPECT_EQ(keptNow.count("Info.plist"), 1u);
+            keptNow["Info.plist"] = expected["Info.plist"];  // its backup date is new
+        }
+        EXPECT_EQ(digests(keptNow), digests(expected));
+        struct stat st;
+        EXPECT_NE(::lstat((root + kUdid).c_str(), &st), 0) << "the working copy is gone";
+    }
 }
 
 }  // namespace

@@ -250,28 +250,70 @@ TEST(DeviceBackupUseLib, LateReportOfAnEarlierBackupIsIgnored)
     EXPECT_EQ(f.layout(), (Layout{{"U", kUser}, {"K", kLib}}));
 }
 
-// The kept copy of a failed backup is the same bytes as before the run,
-// and nothing of the failed run is left in the backup root.
-TEST(DeviceBackupUseLib, FailedBackupLeavesTheKeptCopyAsItWas)
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The library's copy at U links the kept copy's files rather than copying
+// their bytes, and the library replaces a file rather than writing into it
+// (a new file moved over the old name). So the kept copy of a failed backup
+// is the same bytes as before the run, nothing of the failed run is left in
+// the backup root, and a completed backup's kept copy holds what it wrote.
+TEST(DeviceBackupUseLib, LinkedCopyAtUChangesTheKeptCopyOnlyWhenComplete)
+{
+    for (const bool completes : {false, true}) {
+        SCOPED_TRACE(completes ? "completed" : "failed");
+        backuplibfake::reset();
+        Folders f;
+        f.make("K", "kept", true);
+        ASSERT_EQ(::mkdir((f.path("K") + "/Snapshot").c_str(), 0700), 0);
+        ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Snapshot/leftover", "old snapshot"));
+        ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Manifest.plist", "old manifest"));
+        const std::string hashes = "cd '" + f.root + "' && find . -type f | sort | xargs sha1sum";
+        std::string before, after;
+        ASSERT_EQ(testsupport::runCommand(hashes, &before), 0);
+        CDeviceBackupUseLib backup;
+        ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
+        for (const char* name : {"who", "Manifest.plist", "Snapshot/leftover"}) {
+            EXPECT_NE(inodeOf(f.path("U") + "/" + name), 0u) << name;
+            EXPECT_EQ(inodeOf(f.path("U") + "/" + name), inodeOf(f.path("K") + "/" + name)) << name;
+        }
+        EXPECT_NE(inodeOf(f.path("U") + "/Snapshot"), inodeOf(f.path("K") + "/Snapshot")) << "folders are made anew";
+        ASSERT_TRUE(testsupport::writeFile(f.path("U") + "/Snapshot/Manifest.plist", "new manifest"));
+        ASSERT_EQ(::rename((f.path("U") + "/Snapshot/Manifest.plist").c_str(), (f.path("U") + "/Manifest.plist").c_str()),
+                  0);
+        ASSERT_EQ(::unlink((f.path("U") + "/Snapshot/leftover").c_str()), 0);
+        completes ? backuplibfake::finish() : backuplibfake::fail(-4);
+        EXPECT_EQ(backup.IsCompleted(), completes);
+        ASSERT_EQ(testsupport::runCommand(hashes, &after), 0);
+        EXPECT_NE(before.find("Snapshot/leftover"), std::string::npos);
+        if (!completes) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(testsupport::readFile(f.path("K") + "/Manifest.plist"), "new manifest");
+        EXPECT_EQ(testsupport::readFile(f.path("K") + "/who"), "kept");
+        EXPECT_EQ(after.find("Snapshot/leftover"), std::string::npos);
+    }
+}
+
+// A kept copy that cannot be linked whole (a FIFO deep in it) starts no
+// backup and leaves every folder as it was.
+TEST(DeviceBackupUseLib, KeptCopyThatCannotBeLinkedStartsNothing)
 {
     backuplibfake::reset();
     Folders f;
+    f.make("U", "user");
     f.make("K", "kept", true);
-    ASSERT_EQ(::mkdir((f.path("K") + "/Snapshot").c_str(), 0700), 0);
-    ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Snapshot/leftover", "old snapshot"));
-    ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/Manifest.plist", "old manifest"));
-    const std::string hashes = "cd '" + f.root + "' && find . -type f | sort | xargs sha1sum";
-    std::string before, after;
-    ASSERT_EQ(testsupport::runCommand(hashes, &before), 0);
+    ASSERT_EQ(::mkdir((f.path("K") + "/aa").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((f.path("K") + "/aa/fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::writeFile(f.path("K") + "/zz", "after the folder"));
     CDeviceBackupUseLib backup;
-    ASSERT_TRUE(backup.BackupStart(nullptr, kUdid.c_str()));
-    ASSERT_TRUE(testsupport::writeFile(f.path("U") + "/Manifest.plist", "new manifest"));  // moved in by the library
-    ASSERT_EQ(::unlink((f.path("U") + "/Snapshot/leftover").c_str()), 0);
-    backuplibfake::fail(-4);
-    EXPECT_FALSE(backup.IsCompleted());
-    ASSERT_EQ(testsupport::runCommand(hashes, &after), 0);
-    EXPECT_EQ(after, before);
-    EXPECT_NE(before.find("Snapshot/leftover"), std::string::npos);
+    EXPECT_FALSE(backup.BackupStart(nullptr, kUdid.c_str()));
+    EXPECT_EQ(backuplibfake::objectsMade(), 0);
+    EXPECT_EQ(f.layout(), (Layout{{"U", kUser}, {"K", kKept}}));
 }
 
 }  // namespace

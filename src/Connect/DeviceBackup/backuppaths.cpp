@@ -82,26 +82,44 @@ struct CopyWalk {
     }
 };
 
+// A file written anew under a name gets a new inode: the old one may be a
+// hard link shared with the kept backup, which must not change. Only a
+// regular file's name is removed; anything else is left for open to refuse.
+int unlinkFileAt(int dirfd, const char* name)
+{
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    return ::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int openNewFileAt(int dirfd, const char* name, int* fd)
+{
+    *fd = -1;
+    const int err = unlinkFileAt(dirfd, name);
+    if (err)
+        return err;
+    *fd = ::openat(dirfd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return *fd < 0 ? errno : 0;
+}
+
 int copyFileAt(int fromDir, const char* fromName, int toDir, const char* toName)
 {
     const int in = ::openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::openat(toDir, toName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return e;
-    }
-    // Truncating a file that is the source itself would lose it.
+    // Replacing a file that is the source itself would lose it.
     struct stat inSt, outSt;
-    int err = ::fstat(in, &inSt) != 0 || ::fstat(out, &outSt) != 0 ? errno
-              : idOf(inSt) == idOf(outSt)                           ? EINVAL
-              : ::ftruncate(out, 0) != 0                            ? errno
-                                                                    : 0;
+    int err = ::fstat(in, &inSt) != 0 ? errno : 0;
+    if (!err && ::fstatat(toDir, toName, &outSt, AT_SYMLINK_NOFOLLOW) == 0 && idOf(inSt) == idOf(outSt))
+        err = EINVAL;
+    int out = -1;
+    if (!err)
+        err = openNewFileAt(toDir, toName, &out);
     if (err) {
         ::close(in);
-        ::close(out);
         return err;
     }
     char buffer[64 * 1024];
@@ -285,8 +303,8 @@ int BackupFolder::createFile(const std::vector<std::string>& parts, int* fd)
     const int dir = openParent(parts, true, &err);
     if (dir < 0)
         return err;
-    *fd = ::openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int rc = *fd < 0 ? (errno == ELOOP ? EACCES : errno) : 0;
+    int rc = openNewFileAt(dir, parts.back().c_str(), fd);
+    rc = rc == ELOOP ? EACCES : rc;
     releaseParent(dir);
     return rc;
 }

@@ -32,8 +32,10 @@ public:
 
     // Each returns 0 or an errno value.
     int makeFolder(const std::vector<std::string>& parts);  // an existing folder is fine
-    // A new file for writing (truncated), its parent folders made as needed;
-    // *fd receives the open descriptor.
+    // A new file for writing, its parent folders made as needed; *fd
+    // receives the open descriptor. A file of that name is unlinked, not
+    // truncated, so a hard link to it elsewhere keeps its bytes. Copy
+    // replaces files the same way.
     int createFile(const std::vector<std::string>& parts, int* fd);
     int openFile(const std::vector<std::string>& parts, int* fd);  // for reading
     // A folder with rmdir (it must be empty), anything else with unlink.

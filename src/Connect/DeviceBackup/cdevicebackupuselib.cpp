@@ -31,6 +31,9 @@ bool hasMarker(const std::string& folder)
 bool writeMarker(const std::string& folder, const std::string& udid)
 {
     const std::string path = folder + "/" + CDeviceBackupUseLib::keptMarker();
+    // The marker at U is a hard link to the kept copy's: a new file takes its name.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -62,20 +65,56 @@ void removeTree(const std::string& path)
         std::printf("removing %s failed: %s\n", path.c_str(), e.message().c_str());
 }
 
-// A new folder to holding a byte-for-byte copy of from's folders and files.
-bool copyTree(const std::string& from, const std::string& to)
+// A file of to as a hard link to from's, or a copy where the file system
+// refuses the link (another file system, too many links, no permission).
+void linkOrCopyFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& e)
+{
+    std::filesystem::create_hard_link(from, to, e);
+    if (e) {
+        e.clear();
+        std::filesystem::copy_file(from, to, e);
+    }
+}
+
+bool linkFolder(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& e)
 {
     namespace fs = std::filesystem;
+    fs::create_directory(to, from, e);
+    if (e)
+        return false;
+    // Each failure breaks out before the increment, which would clear e.
+    for (fs::directory_iterator it(from, e), end; !e && it != end; it.increment(e)) {
+        const fs::path target = to / it->path().filename();
+        const fs::file_status st = it->symlink_status(e);
+        if (e)
+            break;
+        if (fs::is_directory(st))
+            linkFolder(it->path(), target, e);
+        else if (fs::is_regular_file(st))
+            linkOrCopyFile(it->path(), target, e);
+        else
+            fs::copy(it->path(), target, fs::copy_options::copy_symlinks, e);
+        if (e)
+            break;
+    }
+    return !e;
+}
+
+// A new folder to holding from's folders (made anew) and its files as hard
+// links: no bytes are copied, so a backup of many gigabytes starts at once
+// and takes no second share of the disk. Whatever writes into to replaces a
+// file rather than writing into it, so from's files keep their bytes.
+bool linkTree(const std::string& from, const std::string& to)
+{
     std::error_code e;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
-    if (!e)
+    if (linkFolder(from, to, e))
         return true;
-    std::printf("copying %s to %s failed: %s\n", from.c_str(), to.c_str(), e.message().c_str());
+    std::printf("linking %s to %s failed: %s\n", from.c_str(), to.c_str(), e.message().c_str());
     removeTree(to);
     return false;
 }
 
-// The library writes into a copy of the kept backup at U: the kept copy
+// The library writes into a linked copy of the kept backup at U: the kept copy
 // itself changes only when a backup completes, by a swap of whole folders,
 // so a backup that fails half-way leaves it exactly as it was.
 struct Folders {
@@ -183,7 +222,7 @@ bool CDeviceBackupUseLib::arrangeFolders(const std::string& udid)
     const bool setAside = exists(f.user);
     if (setAside && !moveFolder(f.user, f.aside))
         return false;
-    if (exists(f.kept) ? !copyTree(f.kept, f.user) : ::mkdir(f.user.c_str(), 0700) != 0) {
+    if (exists(f.kept) ? !linkTree(f.kept, f.user) : ::mkdir(f.user.c_str(), 0700) != 0) {
         if (setAside)
             moveFolder(f.aside, f.user);
         return false;
