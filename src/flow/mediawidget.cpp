@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -290,9 +289,17 @@ void MediaWidget::OnConvertAction()
         return;
     const QString target = folder + "/" + QFileInfo(m_filePath).fileName() + m_suffix;
     qDebug() << "export" << m_filePath << "to" << target;
-    if (QFileInfo(m_filePath).isFile() && !QFileInfo::exists(target))
-        QFile::copy(m_filePath, target);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QFileInfo(m_filePath).isFile()) {
+        showMessage("The attachment is not in the backup.", MessageError);
+        return;
+    }
+    // A copy made earlier is kept as it is, never replaced.
+    if (!QFileInfo::exists(target) && !QFile::copy(m_filePath, target)) {
+        showMessage(QString("The file \"%1\" could not be written.").arg(target), MessageError);
+        return;
+    }
+    openUrlOrSay(QUrl::fromLocalFile(folder),
+                 QString("The attachment was saved to \"%1\". No program is set to open its folder.").arg(target), 0);
 }
 
 void MediaWidget::mousePressEvent(QMouseEvent* event)

@@ -360,6 +360,55 @@ TEST_F(Media, ExportCopiesOnceByTheBackupName)
     EXPECT_EQ(urls.urls().size(), 2);
 }
 
+// What the export of one attachment tells the user when it cannot be seen
+// to have worked: no program opens the folder, the attachment is not in the
+// backup, or the folder's disk is full.
+TEST_F(Media, ExportSaysWhatNobodyWouldSee)
+{
+    backup.put("Media/a.jpg", std::string(64 << 10, 'p'));
+    testsupport::SmallFileSystem disk(1 << 20);
+    const bool full = disk.ok() && disk.fill(4096);
+    testsupport::TempDir plain;
+    const std::string copyName = backupnames::attachmentName("Media/a.jpg") + ".jpg";
+    struct Case {
+        const char* what;
+        const char* relative;
+        std::string folder;
+        QString said;  // "" nothing said
+    };
+    const std::string there = plain.path();
+    std::vector<Case> cases = {
+        {"no program opens the folder", "Media/a.jpg", there,
+         QString("The attachment was saved to \"%1\". No program is set to open its folder.")
+             .arg(QString::fromStdString(there + "/" + copyName))},
+        {"not in the backup", "Media/gone.jpg", there, "The attachment is not in the backup."},
+    };
+    if (full)
+        cases.push_back({"a full disk", "Media/a.jpg", disk.path(),
+                         QString("The file \"%1\" could not be written.").arg(QString::fromStdString(disk.file(copyName)))});
+    else
+        std::printf("no small file system here: the full-disk case is left out\n");
+    for (const Case& c : cases) {
+        guitest::UrlRefuser nothingOpens;
+        auto w = item(MediaWidget::Photo, c.relative);
+        QString said;
+        std::unique_ptr<guitest::ModalCloser> next;
+        exportTo(w.get(), QString::fromStdString(c.folder), [&](QDialog*) {
+            next = std::make_unique<guitest::ModalCloser>([&](QDialog* d) {
+                if (auto* message = qobject_cast<MessageDialog*>(d))
+                    said = message->m_labMeg->text();
+            });
+        });
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return next->seen(); })) << c.what;
+        }
+        EXPECT_EQ(said, c.said) << c.what;
+    }
+    if (full) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(disk.file(copyName))));
+    }
+}
+
 TEST_F(Media, RefusedSuffixNamesNoOtherFolder)
 {
     testsupport::TempDir target;
