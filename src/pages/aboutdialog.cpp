@@ -1,11 +1,13 @@
 #include "aboutdialog.h"
 
+#include "messagedialog.h"
 #include "pagesettings.h"
 #include "skinpath.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QUrl>
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
@@ -24,7 +26,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     label_5->setText(pagesettings::kAboutNotice[0]);
     label_6->setText(pagesettings::kAboutNotice[1]);
     label_7->setText(pagesettings::kAboutNotice[2]);
-    m_labSite->setOpenExternalLinks(true);
+    // Opened by the box rather than the label, so a desktop with no browser is told.
+    connect(m_labSite, &QLabel::linkActivated, this, [](const QString& link) { openUrlOrSay(QUrl(link)); });
     m_labSite->move(114, 240);
 
     m_btnOK->setBtnImage(skinPath("/image/btn_OK.png"));

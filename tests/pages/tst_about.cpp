@@ -2,6 +2,7 @@
 #include "aboutdialog.h"
 #include "guitest.h"
 #include "izelutil.h"
+#include "messagedialog.h"
 #include "pagesettings.h"
 #include "skinpath.h"
 
@@ -14,6 +15,7 @@ private slots:
     void sizeAndPlaces();
     void texts();
     void linkOpensTheSite();
+    void withoutABrowserTheLinkSaysSo();
     void missingBackgroundKeepsTheFormSize();
     void closes_data();
     void closes();
@@ -67,6 +69,24 @@ void AboutTest::linkOpensTheSite()
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, onText);
     QCOMPARE(opened.urls().size(), 1);
     QCOMPARE(opened.urls().at(0), QUrl(pagesettings::kAboutSite));
+    QVERIFY(box.isVisible());
+}
+
+void AboutTest::withoutABrowserTheLinkSaysSo()
+{
+    guitest::UrlRefuser nothingOpens;
+    AboutDialog box;
+    box.show();
+    QLabel* link = box.siteLabel();
+    link->adjustSize();
+    QString said;
+    guitest::ModalCloser closer([&](QDialog* d) {
+        if (auto* message = qobject_cast<MessageDialog*>(d))
+            said = message->m_labMeg->text();
+    });
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(4, link->height() / 2));
+    QTRY_VERIFY(closer.seen());
+    QCOMPARE(said, QString("No program is set to open \"%1\".").arg(pagesettings::kAboutSite));
     QVERIFY(box.isVisible());
 }
 
