@@ -218,29 +218,25 @@ CarvedSet oneDateFixed(int count)
     return set;
 }
 
-// One date, random letters of 20 to 1,000 bytes.
-CarvedSet oneDateVaried(int count)
+// One date, random texts of the alphabet's letters, from shortest to
+// longest bytes.
+CarvedSet oneDateLetters(int count, unsigned seed, const char* alphabet, size_t shortest, size_t longest)
 {
-    std::mt19937 random(2);
+    std::mt19937 random(seed);
     CarvedSet set;
     for (int i = 0; i < count; ++i)
-        set.add(dateOfSecond(0), lettersText(random, "abcdefghijklmnopqrstuvwxyz", 20, 1000));
+        set.add(dateOfSecond(0), lettersText(random, alphabet, shortest, longest));
     set.seal();
     return set;
 }
 
+// One date, random letters of 20 to 1,000 bytes.
+CarvedSet oneDateVaried(int count) { return oneDateLetters(count, 2, "abcdefghijklmnopqrstuvwxyz", 20, 1000); }
+
 // One date, random texts of two letters and 200 to 300 bytes: each holds
 // every piece of three bytes and nearly every piece of eight, and none
 // holds another.
-CarvedSet oneDateSharedPieces(int count)
-{
-    std::mt19937 random(3);
-    CarvedSet set;
-    for (int i = 0; i < count; ++i)
-        set.add(dateOfSecond(0), lettersText(random, "ab", 200, 300));
-    set.seal();
-    return set;
-}
+CarvedSet oneDateSharedPieces(int count) { return oneDateLetters(count, 3, "ab", 200, 300); }
 
 // Seconds of a run over a database without tables (an empty file) whose
 // carved merge takes the set's messages, none of which is a duplicate.
