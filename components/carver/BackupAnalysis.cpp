@@ -119,24 +119,6 @@ Placement place(const ByteView& b, int64_t p, MatchAt matchAt, bool oneByteText,
     return at;
 }
 
-// The record is cut from one copy of its window, checked again there: the
-// file may be cut short by another program at any moment (its bytes then
-// read as zeros), and a record must not take some fields from before that
-// moment and some from after.
-void cutAt(const ByteView& b, const Placement& at, RecordArray<WhatsAppInfo>& out, const MessageChecks* checks)
-{
-    if (at.fit <= 0)
-        return;
-    uint8_t copy[kMessageWindow];
-    const ByteView from = b.window(at.dataAt, kMessageWindow);
-    for (int64_t i = 0; i < kMessageWindow; ++i)
-        copy[i] = from.at(i);
-    const ByteView w(copy, kMessageWindow);
-    const int dated = checks ? addressAndDate(w, at.fields, *checks) : 2;
-    if (dated > 0)
-        appendMessage(out, w, at.fields, dated == 2);
-}
-
 // A NULL, a non-NULL, two NULLs, the stanza id, the text and the JID.
 bool isJidLastAt(const ByteView& b, int64_t p)
 {
@@ -201,6 +183,60 @@ Match jidFirstMatch(const ByteView& b, int64_t p, bool oneByte)
     return m;
 }
 
+// The record at offset p, placed over the bytes b holds; fit 0 where there
+// is no match.
+using PlaceAt = Placement (*)(const ByteView& b, int64_t p, const MessageChecks* checks);
+
+Placement placeJidLast(const ByteView& b, int64_t p, const MessageChecks* checks)
+{
+    if (p < 0 || p + 8 > b.size() || !isJidLastAt(b, p))
+        return Placement{0, 0, {}};
+    const bool oneByteText = b.at(p + 5) < 0x80 && b.at(p + 6) == kJidType;
+    return place(b, p, jidLastMatch, oneByteText, checks);
+}
+
+Placement placeJidFirst(const ByteView& b, int64_t p, const MessageChecks* checks)
+{
+    if (p < 0 || p + 11 > b.size() || !isJidFirstAt(b, p))
+        return Placement{0, 0, {}};
+    const bool oneByteText = b.at(p + 8) < 0x80 && b.at(p + 9) == 0;
+    return place(b, p, jidFirstMatch, oneByteText, checks);
+}
+
+void copyWindow(const ByteView& b, int64_t from, uint8_t (&copy)[kMessageWindow])
+{
+    const ByteView w = b.window(from, kMessageWindow);
+    for (int64_t i = 0; i < kMessageWindow; ++i)
+        copy[i] = w.at(i);
+}
+
+// The record is cut from one copy of its window, checked again there. The
+// file may be cut short by another program at any moment (its bytes then
+// read as zeros): when it has been since the match was placed, the match is
+// placed again over the bytes that are there, as over the file as it is
+// now, so that no record takes some fields from before that moment and some
+// from after. The size is asked after the copy, which then holds no byte
+// from past that size that was not already zero.
+void cutAt(const ByteView& b, int64_t p, Placement at, PlaceAt placeAt, RecordArray<WhatsAppInfo>& out,
+           const MessageChecks* checks)
+{
+    uint8_t copy[kMessageWindow];
+    for (ByteView over = b;;) {
+        if (at.fit <= 0)
+            return;
+        copyWindow(over, at.dataAt, copy);
+        const int64_t valid = b.validSize();
+        if (valid >= over.size())
+            break;
+        over = b.window(0, valid);
+        at = placeAt(over, p, checks);
+    }
+    const ByteView w(copy, kMessageWindow);
+    const int dated = checks ? addressAndDate(w, at.fields, *checks) : 2;
+    if (dated > 0)
+        appendMessage(out, w, at.fields, dated == 2);
+}
+
 }  // namespace
 
 // Every JID-last match has the JID type 0x45 at p+6 or p+7 and a zero two
@@ -216,10 +252,8 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     std::vector<std::pair<int64_t, Placement>> jidFirst;
     auto jidLastPair = [&](int64_t q) {
         for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
-            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom()) {
-                const bool oneByteText = b.at(p + 5) < 0x80 && b.at(p + 6) == kJidType;
-                cutAt(b, place(b, p, jidLastMatch, oneByteText, checks), out, checks);
-            }
+            if (out.hasRoom())
+                cutAt(b, p, placeJidLast(b, p, checks), placeJidLast, out, checks);
         }
         next = q - 5;
     };
@@ -227,9 +261,8 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
         const int64_t p = q - 5;
         // The array's count only grows, so matches past its room now are never cut.
         const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
-        if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p)) {
-            const bool oneByteText = b.at(p + 8) < 0x80 && b.at(p + 9) == 0;
-            const Placement at = place(b, p, jidFirstMatch, oneByteText, checks);
+        if (int64_t(jidFirst.size()) < room) {
+            const Placement at = placeJidFirst(b, p, checks);
             if (at.fit > 0)
                 jidFirst.push_back({p, at});
         }
@@ -246,7 +279,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     for (const auto& match : jidFirst) {
         if (!out.hasRoom())
             break;
-        cutAt(b, match.second, out, checks);
+        cutAt(b, match.first, match.second, placeJidFirst, out, checks);
         sweep.reached(match.first);
     }
 }

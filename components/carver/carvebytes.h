@@ -33,6 +33,11 @@ public:
     // read the same if touched again. Does nothing for other views.
     void release(int64_t from, int64_t to) const;
 
+    // How many of the bytes are still there: for a whole-file view of a
+    // mapped file, the file's size now (it may have been cut short since it
+    // was mapped, and the bytes past its end read as zeros); size() otherwise.
+    int64_t validSize() const;
+
     uint8_t at(int64_t i) const
     {
         if (i < 0 || i >= m_len)
@@ -225,10 +230,13 @@ public:
     int64_t modified() const { return m_modified; }
     // Lets the mapped pages of [from, to) go; see ByteView::release.
     void release(int64_t from, int64_t to) const;
+    // The bytes of the file that are there now; see ByteView::validSize.
+    int64_t validSize() const;
 
 private:
     std::unique_ptr<uint8_t[]> m_data;   // the bytes read, when not mapped
     const uint8_t* m_map = nullptr;
+    int m_fd = -1;   // kept open while mapped, to learn the file's size now
     int64_t m_size = 0;
     int64_t m_modified = 0;
 };
@@ -237,6 +245,11 @@ inline void ByteView::release(int64_t from, int64_t to) const
 {
     if (m_file && isWholeBuffer())
         m_file->release(from, to);
+}
+
+inline int64_t ByteView::validSize() const
+{
+    return m_file && isWholeBuffer() ? m_file->validSize() : m_len;
 }
 
 // Lets a file's bytes go behind a scan that moves forward through it, a

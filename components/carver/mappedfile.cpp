@@ -4,8 +4,10 @@
 // the next read. The bus-error handler turns such a fault inside one of our
 // mappings into zero pages from the faulting page on, so the scan runs to
 // the end over zeros, which match no pattern: it ends with the records of
-// the bytes that were there, and the program goes on. Faults anywhere else
-// go to the handler that was there before.
+// the bytes that were there, and the program goes on. The view still spans
+// the old size, so the descriptor stays open for the scans to ask how many
+// bytes are still there (a record's bytes may have been read on both sides
+// of the cut). Faults anywhere else go to the handler that was there before.
 
 #include "carvebytes.h"
 
@@ -160,15 +162,18 @@ std::unique_ptr<uint8_t[]> readWhole(int fd, int64_t size)
 }  // namespace
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
-    : m_data(std::move(other.m_data)), m_map(other.m_map), m_size(other.m_size),
+    : m_data(std::move(other.m_data)), m_map(other.m_map), m_fd(other.m_fd), m_size(other.m_size),
       m_modified(other.m_modified)
 {
     other.m_map = nullptr;
+    other.m_fd = -1;
     other.m_size = 0;
 }
 
 FileBytes::~FileBytes()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
     if (!m_map)
         return;
     ::munmap(const_cast<uint8_t*>(m_map), size_t(m_size));
@@ -193,6 +198,14 @@ void FileBytes::release(int64_t from, int64_t to) const
         ::madvise(const_cast<uint8_t*>(m_map) + start, size_t(end - start), MADV_DONTNEED);
 }
 
+int64_t FileBytes::validSize() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || int64_t(st.st_size) >= m_size)
+        return m_size;
+    return st.st_size > 0 ? int64_t(st.st_size) : 0;
+}
+
 FileBytes FileBytes::load(const std::string& path, bool mayMap)
 {
     FileBytes file;
@@ -210,7 +223,10 @@ FileBytes FileBytes::load(const std::string& path, bool mayMap)
             file.m_modified = int64_t(st.st_mtime);
         }
     }
-    ::close(fd);
+    if (file.m_map)
+        file.m_fd = fd;
+    else
+        ::close(fd);
     return file;
 }
 

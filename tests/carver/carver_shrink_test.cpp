@@ -4,6 +4,7 @@
 // a bus error shows as the child's death; the file is cut at many moments.
 
 #include "backupnames.h"
+#include "carverinternal.h"
 #include "carvertest.h"
 #include "rowfuzzinput.h"
 #include "testsupport.h"
@@ -133,6 +134,39 @@ TEST(ShrinkingFile, TheScanEndsWithTheRecordsOfTheBytesThatWereThere)
                 EXPECT_TRUE(got.count(key)) << "round " << round << ": lost: " << key;
             }
         }
+    }
+}
+
+// A file cut short after it was mapped and before it is scanned: every
+// record is placed and cut over the bytes that are left, exactly as the scan
+// of the cut file places and cuts it, whatever the bytes past the cut were.
+TEST(ShrinkingFile, AFileCutBeforeItsScanGivesTheCutFilesRecords)
+{
+    const Bytes all = chatCells();
+    const Bytes cells(all.begin(), all.begin() + (int64_t(1) << 20));
+    const int64_t latest = int64_t(std::time(nullptr)) + 86400;
+    testsupport::TempDir dir;
+    const std::string db = dir.file(backupnames::WHATSAPP_CHATS);
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const size_t cutAt = random() % cells.size();
+        ASSERT_TRUE(testsupport::writeFile(db, std::string(cells.begin(), cells.end())));
+        const carver::FileBytes file = carver::FileBytes::load(db);
+        ASSERT_EQ(file.size(), int64_t(cells.size()));
+        ASSERT_EQ(::truncate(db.c_str(), off_t(cutAt)), 0);
+        OwnedArray<WhatsAppInfo> out;
+        auto array = out.array();
+        carver::MessageChecks checks;
+        checks.latestTime = latest;
+        carver::scanWhatsApp(file.view(), array, &checks);
+
+        std::vector<std::string> got, cut;
+        for (const straight::Message& m : asMessages(out.items, out.count))
+            got.push_back(keyOf(m));
+        const Bytes left(cells.begin(), cells.begin() + int64_t(cutAt));
+        for (const straight::Message& m : libraryWhatsAppChecked(left, latest))
+            cut.push_back(keyOf(m));
+        EXPECT_EQ(got, cut) << "round " << round << ": cut at " << cutAt;
     }
 }
 
