@@ -252,7 +252,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
     std::vector<std::pair<int64_t, Placement>> jidFirst;
     auto jidLastPair = [&](int64_t q) {
         for (int64_t p = q - 7 > next ? q - 7 : next; p <= q - 6; ++p) {
-            if (out.hasRoom())
+            if (p + 8 <= b.size() && isJidLastAt(b, p) && out.hasRoom())
                 cutAt(b, p, placeJidLast(b, p, checks), placeJidLast, out, checks);
         }
         next = q - 5;
@@ -261,7 +261,7 @@ void scanWhatsApp(const ByteView& b, RecordArray<WhatsAppInfo>& out, const Messa
         const int64_t p = q - 5;
         // The array's count only grows, so matches past its room now are never cut.
         const int64_t room = out.hasRoom() ? int64_t(out.capacity) - *out.count : 0;
-        if (int64_t(jidFirst.size()) < room) {
+        if (p >= 0 && p + 11 <= b.size() && int64_t(jidFirst.size()) < room && isJidFirstAt(b, p)) {
             const Placement at = placeJidFirst(b, p, checks);
             if (at.fit > 0)
                 jidFirst.push_back({p, at});
