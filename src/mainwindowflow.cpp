@@ -202,8 +202,6 @@ void MainWindow::iOSStateChanged(int state, int)
         m_hideBackupBanner = true;
         // Also over the no-data page and Export of an earlier device's results.
         showConnectingPage();
-        m_labHelpIcon->hide();
-        m_labHelpLink->hide();
         m_labiOSInfo->hide();
         m_labwait->hide();
         m_labstatu->setText(connectPrompt());
@@ -221,8 +219,6 @@ void MainWindow::iOSStateChanged(int state, int)
         m_ConnectWidget->show();
         m_labstatu->show();
         m_labstatu->setText(connectPrompt());
-        m_labHelpLink->hide();
-        m_labHelpIcon->hide();
         m_labiOSInfo->hide();
         m_btnExport->hide();
         clearContactLists();

@@ -251,8 +251,7 @@ void MainWindow::InitOver()
     if (m_sourceMode == 1)
         m_labiOSInfo->show();
     m_btnExport->show();
-    m_labHelpLink->hide();
-    m_labHelpIcon->hide();
+    showHelpLink(false);
     m_labstatu->show();
     m_labstatu->setText(tr("Scanning, please wait..."));
 }
