@@ -152,7 +152,8 @@ void controlBar(Tour& tour)
 void pictureViewers(Tour& tour)
 {
     const QString photo = tour.scratch("photo.jpg");
-    mediagen::writeJpeg(photo.toStdString(), 480, 320, 0x3a7bd5);
+    // A picture with detail, as a chat's photos are, so the preview shows how it scales.
+    mediagen::scene(480, 320, 0x3a7bd5, "Friday dinner").save(photo, "JPG");
     QPreviewImageCtrl preview;
     preview.resize(360, 260);
     preview.SetShowStyle(PreviewFit);
